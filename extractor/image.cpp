@@ -1,0 +1,58 @@
+#include "image.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace romdig {
+
+ByteString readRomBytes(Bytes data, std::int64_t offset, std::int64_t length, bool swap) {
+    if (length <= 0) return {};
+    ByteString result(static_cast<std::size_t>(length), '\0');
+    const std::int64_t size = static_cast<std::int64_t>(data.size());
+    if (offset < size && offset + length > 0) {
+        const std::int64_t from = std::max<std::int64_t>(offset, 0);
+        const std::int64_t to = std::min(offset + length, size);
+        std::copy(data.begin() + from, data.begin() + to, result.begin() + (from - offset));
+    }
+    if (swap) {
+        for (std::size_t i = 0; i + 1 < result.size(); i += 2) std::swap(result[i], result[i + 1]);
+    }
+    return result;
+}
+
+std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, bool swap) {
+    if (offset >= data.size()) return 0;
+    if (!swap) return data[offset];
+    const std::uint64_t partner = offset ^ 1u;
+    return partner < data.size() ? data[partner] : data[offset];
+}
+
+std::string bytesToHex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        text.push_back(digits[c >> 4]);
+        text.push_back(digits[c & 15]);
+    }
+    return text;
+}
+
+std::string offsetToName(std::uint32_t value, std::ostream& out) {
+    if (value >= 0x10000000u)
+        out << "Offset conversion error.  Your computer has failed something terribly simple.\n";
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = digits[value & 15];
+    return text;
+}
+
+std::uint32_t swapWord32(std::uint32_t value) {
+    return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+}
+
+std::uint32_t wordFromBytes(std::string_view bytes) {
+    return readBigEndian32(reinterpret_cast<const unsigned char*>(bytes.data()));
+}
+
+}  // namespace romdig

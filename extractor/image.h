@@ -1,0 +1,45 @@
+// The ROM image held in memory and the small conversions every phase uses.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace romdig {
+
+// A byte container: any byte values, NUL included.
+using ByteString = std::string;
+using Bytes = std::span<const std::uint8_t>;
+
+// The one helper that turns four bytes into a number: first byte most significant.
+inline std::uint32_t readBigEndian32(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
+}
+
+inline Bytes asBytes(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// Exactly `length` bytes from `offset`; bytes beyond the end of `data` read as 0.
+// With `swap`, the bytes of each pair of the result are exchanged; an odd last byte stays.
+ByteString readRomBytes(Bytes data, std::int64_t offset, std::int64_t length, bool swap);
+
+// The byte at `offset` as seen through the pair-swapped view of the whole file:
+// stored byte offset^1, except an odd last byte, which reads as stored. 0 beyond the end.
+std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, bool swap);
+
+std::string bytesToHex(std::string_view bytes);
+
+// Eight lowercase hex digits. Values of eight significant digits also print the
+// historical conversion warning to `out`.
+std::string offsetToName(std::uint32_t value, std::ostream& out);
+
+std::uint32_t swapWord32(std::uint32_t value);
+
+// `bytes` must hold at least 4 bytes.
+std::uint32_t wordFromBytes(std::string_view bytes);
+
+}  // namespace romdig

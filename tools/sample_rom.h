@@ -1,0 +1,50 @@
+// Builds sample ROM images: a name database, a file table the scans find, and the
+// resources' bytes, plain or Yaz0-compressed, in any of the three byte orders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace romgen {
+
+enum class ByteOrder { big, pairSwapped, wordReversed };
+
+struct Resource {
+    std::string name;                 // database name; characters '0'..'~' only
+    std::vector<std::uint8_t> data;   // the resource's own (decoded) bytes
+    bool compressed = false;          // stored as Yaz0
+    int blocks = 1;                   // compressed only: Yaz0 blocks, with filler bytes between them
+};
+
+struct Layout {
+    bool withNames = true;            // write the name database at all
+    int extraNames = 0;               // names beyond the last row ("extra_0", "extra_1", ...)
+    int missingNames = 0;             // leave out the names of the last rows
+    std::uint32_t nameDbOffset = 0x1000;  // where "makerom" starts (may lie beyond 0xF0000)
+    bool tablesAtEnd = false;         // put the database and the file table after the resources
+    ByteOrder order = ByteOrder::big;
+};
+
+struct Row {
+    std::uint32_t start, end, storedStart, storedEnd;  // the four words as written
+};
+
+struct Built {
+    std::vector<std::uint8_t> image;  // in the requested byte order
+    std::uint32_t nameDbOffset = 0;   // offset of "makerom"
+    std::uint32_t tableOffset = 0;    // offset of the first row the scans read
+    std::vector<Row> rows;            // the rows after the leading zero-address row
+    std::vector<std::string> names;   // the names as written, "makerom" excluded
+};
+
+Built buildRom(const std::vector<Resource>& resources, const Layout& layout);
+
+// About 1,500 resources named like a real game's, half of them compressed,
+// 32 to 64 MB in all, reproducible from the seed.
+std::vector<Resource> defaultResources(std::uint64_t seed, bool compress = true);
+
+// Seeded contents: mixed text-like, table-like, random and run data.
+std::vector<std::uint8_t> sampleContents(std::uint64_t seed, std::size_t size);
+
+}  // namespace romgen
