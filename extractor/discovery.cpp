@@ -1,1 +1,199 @@
-// placeholder
+#include "discovery.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "console.h"
+#include "progress.h"
+
+namespace romdig {
+
+namespace {
+
+// Past this offset a scan stops to ask whether to go on.
+constexpr std::int64_t typicalArea = 0xF0000;
+
+// The continue question both scans ask once they leave the usual area.
+class ContinueQuestion {
+public:
+    ContinueQuestion(Console& console, std::string_view question) : console_(console), question_(question) {}
+
+    bool continuing() const { return continuing_; }
+
+    // Asks when due; returns false when the user said no.
+    bool keepGoing(std::int64_t offset) {
+        if (offset <= typicalArea || continuing_ || inputEnded_) return true;
+        console_ << question_;
+        const auto answer = console_.readChar();
+        if (!answer) {
+            // Nobody is left to answer: go on to the end without asking again.
+            inputEnded_ = true;
+            return true;
+        }
+        if (*answer == 'N' || *answer == 'n') return false;
+        if (*answer == 'Y' || *answer == 'y') continuing_ = true;
+        return true;
+    }
+
+private:
+    Console& console_;
+    std::string_view question_;
+    bool continuing_ = false;
+    bool inputEnded_ = false;
+};
+
+constexpr std::string_view nameQuestion =
+    "Scan has yielded no results in the typical detection area. This ROM most likely\n"
+    "does not contain a name database.  There is a slight chance that it could be\n"
+    "in the higher address ranges.  Continue scanning? (Y/N/y/n) ";
+
+constexpr std::string_view tableQuestion =
+    "Scan has yielded no results in the typical detection area. This ROM most likely\n"
+    "does not contain an address database. There is a slight chance that it could be\n"
+    "in the higher address ranges.  Continue scanning? (Y/N/y/n) ";
+
+bool isNameCharacter(std::uint8_t c) { return c >= 0x30 && c <= 0x7E; }
+
+// "makerom" at `offset` as an 8-byte window read with `swap` would show it.
+bool makeromAt(Bytes image, std::int64_t offset, bool swap) {
+    static constexpr std::string_view magic = "makerom";
+    for (std::size_t i = 0; i < magic.size(); ++i) {
+        if (viewByteAt(image, static_cast<std::uint64_t>(offset) + i, swap) != std::uint8_t(magic[i]))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> collectNames(Bytes image, bool byteSwap, std::uint32_t position) {
+    std::vector<std::string> names;
+    std::string current;
+    const std::int64_t end = static_cast<std::int64_t>(image.size()) - 1;  // the last byte is never read
+    for (std::int64_t offset = position; offset < end; ++offset) {
+        const std::uint8_t c = viewByteAt(image, static_cast<std::uint64_t>(offset), byteSwap);
+        if (isNameCharacter(c)) {
+            current.push_back(static_cast<char>(c));
+        } else if (c == 0) {
+            if (!current.empty() && current != "makerom") names.push_back(current);
+            current.clear();
+        } else {
+            if (!current.empty()) names.push_back(current);
+            break;
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+std::uint32_t readRomWord(Bytes image, std::int64_t offset, bool swap) {
+    std::uint8_t b[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::int64_t at = offset + i;
+        b[i] = at >= 0 && at < static_cast<std::int64_t>(image.size()) ? image[static_cast<std::size_t>(at)] : 0;
+    }
+    if (swap) {
+        std::swap(b[0], b[1]);
+        std::swap(b[2], b[3]);
+    }
+    return readBigEndian32(b);
+}
+
+NameDatabase scanNameDatabase(Bytes image, bool byteSwap, Console& console, ProgressBar& bar) {
+    NameDatabase result;
+    const auto size = static_cast<std::uint32_t>(image.size());
+    const std::int64_t end = static_cast<std::int64_t>(image.size()) - 8;
+    ContinueQuestion question(console, nameQuestion);
+    bar.restart();
+    for (std::int64_t offset = 0; offset < end; offset += 8) {
+        // Windows are 8 bytes and do not overlap: only the first two starts can hold
+        // all seven letters.
+        for (std::int64_t k = 0; k < 2; ++k) {
+            if (makeromAt(image, offset + k, byteSwap)) {
+                result.found = true;
+                result.position = static_cast<std::uint32_t>(offset + k);
+                break;
+            }
+        }
+        if (result.found) break;
+        if (question.continuing()) bar.update(ProgressBar::scanCells(offset, size));
+        if (!question.keepGoing(offset)) break;
+    }
+    if (question.continuing()) bar.erase();
+    if (!result.found) return result;
+
+    console << "Object name database located in ROM image.  Scanning...\n";
+    result.names = collectNames(image, byteSwap, result.position);
+    console << "Scan complete.  Resulting size of database: " << std::int64_t(result.names.size()) << "\n";
+    return result;
+}
+
+FileTable scanFileTable(Bytes image, bool byteSwap, std::uint32_t start, Console& console, ProgressBar& bar) {
+    FileTable table;
+    const auto size = static_cast<std::int64_t>(image.size());
+    ContinueQuestion question(console, tableQuestion);
+    bar.restart();
+    std::int64_t tableStart = -1;
+    for (std::int64_t offset = start; offset < size - 8; offset += 16) {
+        // A row that reaches past the end of the image never matches.
+        if (offset + 16 <= size) {
+            const std::uint32_t w1 = readRomWord(image, offset, byteSwap);
+            if (w1 != 0 && w1 == readRomWord(image, offset + 8, byteSwap) &&
+                readRomWord(image, offset + 12, byteSwap) == 0) {
+                tableStart = offset;
+                break;
+            }
+        }
+        if (question.continuing()) bar.update(ProgressBar::scanCells(offset, static_cast<std::uint32_t>(size)));
+        if (!question.keepGoing(offset)) break;
+    }
+    if (question.continuing()) bar.erase();
+    if (tableStart < 0) return table;
+
+    console << "Address database located in ROM image.  Scanning...\n";
+    for (std::int64_t offset = tableStart; offset < size - 16; offset += 16) {
+        const std::uint32_t w1 = readRomWord(image, offset, byteSwap);
+        if (w1 == 0) break;
+        const std::uint32_t w2 = readRomWord(image, offset + 4, byteSwap);
+        const std::uint32_t w3 = readRomWord(image, offset + 8, byteSwap);
+        const std::uint32_t w4 = readRomWord(image, offset + 12, byteSwap);
+        table.colRawAddress.push_back(w1);
+        table.colRawLength.push_back(w2 - w1);
+        table.colRealAddress.push_back(w3);
+        table.colRealLength.push_back(w4 != 0 ? w4 - w3 : w2 - w1);
+    }
+    console << "Scan complete.  Resulting size of database: " << std::int64_t(table.size()) << "\n";
+    return table;
+}
+
+Reconciliation reconcile(const std::vector<std::string>& names, const FileTable& table, Console& console) {
+    const std::size_t nameCount = names.size();
+    const std::size_t rowCount = table.size();
+    if (nameCount == rowCount) {
+        console << "Database sizes match!  All resources named in the database will be saved with\n"
+                   "the internal filename.\n";
+        return Reconciliation::useNames;
+    }
+    for (std::size_t i = 0; i < std::max(nameCount, rowCount); ++i) {
+        if (i >= nameCount) console << "Orphaned address: " << upperHex(table.colRealAddress[i]) << "\n";
+        if (i >= rowCount) console << "Orphaned filename: " << names[i] << "\n";
+    }
+    console << "WARNING: Database sizes do not match.  They may not correlate to each other,\n"
+               "which may result in misleading filenames for extracted resources.\n"
+               "Enter in 1 to continue using the database, enter in 2 to continue without the\n"
+               "database, or enter in anything else to abort.\n";
+    const auto answer = console.readChar();
+    if (answer == '1') {
+        console << "Databases will be used.  Orphaned filenames will be ignored.  Orphaned\n"
+                   "addresses will be saved by its address.  All other entries will be saved\n"
+                   "according to their database entry's filename.\n";
+        return Reconciliation::useNames;
+    }
+    if (answer == '2') {
+        console << "Databases will not be used.  The Extractor program will only perform depth\n"
+                   "scan and will save all found resources by their offset.\n";
+        return Reconciliation::useAddresses;
+    }
+    return Reconciliation::abort;
+}
+
+}  // namespace romdig

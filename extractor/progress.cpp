@@ -1,1 +1,51 @@
-// placeholder
+#include "progress.h"
+
+#include <ostream>
+
+namespace romdig {
+
+namespace {
+constexpr int cellCount = 50;
+}
+
+ProgressBar::ProgressBar(std::ostream& out, CellStyle style)
+    : out_(out),
+      backspaces_(cellCount, '\b'),
+      emptyCell_(style == CellStyle::utf8 ? "\xE2\x96\x92" : "\xB1"),
+      filledCell_(style == CellStyle::utf8 ? "\xE2\x96\x88" : "\xDB") {}
+
+void ProgressBar::update(int filled) {
+    if (filled <= lastDrawn_) return;
+    lastDrawn_ = filled;
+    std::string text = backspaces_;
+    for (int i = 0; i < cellCount; ++i) text += i < filled ? filledCell_ : emptyCell_;
+    out_ << text;
+}
+
+void ProgressBar::erase() { out_ << backspaces_; }
+
+int ProgressBar::scanCells(std::int64_t offset, std::uint32_t size) {
+    return static_cast<int>(static_cast<double>(offset) / static_cast<double>(size) * 50);
+}
+
+int ProgressBar::copyCells(std::int64_t index, std::int32_t length) {
+    // Truncate the percentage first, then halve: byte 58 of 100 gives 28, not 29.
+    return static_cast<int>(static_cast<double>(index) / static_cast<double>(length) * 100) / 2;
+}
+
+void ProgressBar::runCopy(std::int32_t length) {
+    // copyCells is monotone in the index, so each new count starts a run of equal
+    // counts; jump to the first index past the run instead of walking through it.
+    std::int64_t index = 0;
+    while (index < length) {
+        const int cells = copyCells(index, length);
+        update(cells);
+        std::int64_t next = ((std::int64_t(cells) + 1) * 2 * length + 99) / 100;
+        if (next <= index) next = index + 1;
+        while (next - 1 > index && copyCells(next - 1, length) > cells) --next;
+        while (next < length && copyCells(next, length) <= cells) ++next;
+        index = next;
+    }
+}
+
+}  // namespace romdig

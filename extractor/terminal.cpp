@@ -1,1 +1,36 @@
-// placeholder
+#include "terminal.h"
+
+#include <clocale>
+#include <cstring>
+#include <iostream>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace romdig {
+
+void pauseForKey() {
+    std::cout << "Press any key to continue . . . " << std::flush;
+    // Piped answers must stay intact for the questions, so only a terminal is read.
+    if (::isatty(STDIN_FILENO)) {
+        termios saved {};
+        if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
+            termios raw = saved;
+            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            raw.c_cc[VMIN] = 1;
+            raw.c_cc[VTIME] = 0;
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+            char key = 0;
+            [[maybe_unused]] const ssize_t got = ::read(STDIN_FILENO, &key, 1);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        }
+    }
+    std::cout << "\n";
+}
+
+CellStyle consoleCellStyle() {
+    std::setlocale(LC_CTYPE, "");
+    return std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0 ? CellStyle::utf8 : CellStyle::codePage437;
+}
+
+}  // namespace romdig

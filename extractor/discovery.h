@@ -1,0 +1,38 @@
+// Finding the name database and the file table in an image, and pairing them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image.h"
+
+namespace romdig {
+
+class Console;
+class ProgressBar;
+
+struct NameDatabase {
+    bool found = false;
+    std::uint32_t position = 0;  // offset of "makerom"; 0 when not found
+    std::vector<std::string> names;
+};
+
+// The four columns of the file table; entry i of each belongs to row i.
+struct FileTable {
+    std::vector<std::uint32_t> colRawAddress, colRawLength, colRealAddress, colRealLength;
+    std::size_t size() const { return colRawAddress.size(); }
+};
+
+// The big-endian word that readRomBytes(image, offset, 4, swap) holds.
+std::uint32_t readRomWord(Bytes image, std::int64_t offset, bool swap);
+
+NameDatabase scanNameDatabase(Bytes image, bool byteSwap, Console& console, ProgressBar& bar);
+
+FileTable scanFileTable(Bytes image, bool byteSwap, std::uint32_t start, Console& console, ProgressBar& bar);
+
+enum class Reconciliation { useNames, useAddresses, abort };
+
+Reconciliation reconcile(const std::vector<std::string>& names, const FileTable& table, Console& console);
+
+}  // namespace romdig

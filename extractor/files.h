@@ -1,0 +1,40 @@
+// Whole-file reads and writes, and a rename that never replaces a file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace romdig {
+
+// The first `limit` bytes of the file (all of it by default); nothing when it
+// cannot be opened or read, or is a directory.
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path,
+                                                  std::uint64_t limit = UINT64_MAX);
+
+// A file counts as existing when it can be opened for reading; a directory does not.
+bool fileExists(const std::string& path);
+
+// Size of a file that exists, in bytes.
+std::optional<std::uint64_t> fileSize(const std::string& path);
+
+// Creates or truncates `path` and writes `data`; returns the file's size afterwards,
+// or nothing when it could not be created.
+std::optional<std::uint64_t> writeFile(const std::string& path, std::span<const std::uint8_t> data);
+
+// Moves `from` to `to` unless `to` exists. Sets errno on failure.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
+enum class ImageStatus { ok, cannotOpen, tooLarge };
+
+struct LoadedImage {
+    ImageStatus status = ImageStatus::cannotOpen;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Reads a ROM image once, whole. Images of 2 GiB or more are refused.
+LoadedImage loadImage(const std::string& path);
+
+}  // namespace romdig

@@ -1,0 +1,39 @@
+// The 50-cell console progress bar, drawn in place and redrawn only when it grows.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace romdig {
+
+// Code page 437 bytes (177 empty, 219 filled) or their UTF-8 look-alikes.
+enum class CellStyle { codePage437, utf8 };
+
+class ProgressBar {
+public:
+    ProgressBar(std::ostream& out, CellStyle style);
+
+    void restart() { lastDrawn_ = -1; }
+    // Draws `filled` cells when that exceeds the last drawn count.
+    void update(int filled);
+    // Moves the cursor back over the bar; the next message overwrites it.
+    void erase();
+
+    // Cells for a scan at `offset` of an image of `size` bytes.
+    static int scanCells(std::int64_t offset, std::uint32_t size);
+    // Cells after byte `index` of a copy of `length` bytes.
+    static int copyCells(std::int64_t index, std::int32_t length);
+
+    // Runs the updates a byte-by-byte copy of `length` bytes would make, without
+    // visiting every byte: the first index of each new cell count is found directly.
+    void runCopy(std::int32_t length);
+
+private:
+    std::ostream& out_;
+    std::string backspaces_;
+    std::string emptyCell_, filledCell_;
+    int lastDrawn_ = -1;
+};
+
+}  // namespace romdig

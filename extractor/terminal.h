@@ -1,0 +1,14 @@
+// Terminal details of the romdig executable.
+#pragma once
+
+#include "progress.h"
+
+namespace romdig {
+
+// Prints the pause prompt; on a terminal, waits for one key press.
+void pauseForKey();
+
+// UTF-8 cells on a UTF-8 console, code page 437 bytes otherwise.
+CellStyle consoleCellStyle();
+
+}  // namespace romdig

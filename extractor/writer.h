@@ -1,0 +1,43 @@
+// Writes one resource to its file under the existing-file policy.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "image.h"
+
+namespace romdig {
+
+class Console;
+class ProgressBar;
+
+struct ResourceRow {
+    bool named;                 // carries a database name
+    std::uint32_t rawLength;    // the resource's full length
+    std::uint32_t realAddress;  // where its stored bytes begin in the image
+    std::uint32_t realLength;   // how many bytes are stored
+};
+
+struct WrittenRow {
+    std::string fileName;  // the name the file goes by, a fallback extension included
+    bool compressed;       // its file still needs unpacking
+};
+
+class ExportWriter {
+public:
+    ExportWriter(Bytes image, Console& console, ProgressBar& bar) : image_(image), console_(console), bar_(bar) {}
+
+    WrittenRow write(std::string fileName, const ResourceRow& row);
+
+private:
+    enum class Decision { keep, overwrite };
+    Decision decideForExisting(const std::string& fileName, const ResourceRow& row, bool& compressed);
+    void copy(const std::string& fileName, const ResourceRow& row);
+
+    Bytes image_;
+    Console& console_;
+    ProgressBar& bar_;
+    bool overwriteAll_ = false;  // once chosen, holds for the rest of the run
+};
+
+}  // namespace romdig
