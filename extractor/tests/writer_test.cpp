@@ -1,0 +1,183 @@
+#include "writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "extension.h"
+#include "progress.h"
+#include "test_support.h"
+
+namespace romdig {
+namespace {
+
+using test::readBytes;
+using test::ScratchDir;
+using test::ScriptedConsole;
+using test::writeBytes;
+
+const std::string bar0 = std::string(50, '\b') + std::string(50, '\xB1');
+const std::string erase = std::string(50, '\b');
+const std::string prompt =
+    " already exists but has different filesize.  Delete\n"
+    " old version? (Use A if you want to delete ALL old versions.)\n"
+    "(Y/N/y/n/A/a)";
+
+struct Fixture {
+    ScratchDir dir;
+    std::vector<std::uint8_t> image = std::vector<std::uint8_t>(64);
+    Fixture() {
+        for (std::size_t i = 0; i < image.size(); ++i) image[i] = std::uint8_t(i);
+    }
+};
+
+TEST(ExportWriter, ExistingFilePolicy) {
+    // Row: 1 byte at 0x10, raw length 4 when compressed, 1 when plain.
+    struct Case {
+        std::size_t existingSize;
+        bool compressedRow;
+        std::string answers;
+        bool overwritten;
+        bool stillCompressed;
+        std::string printed;  // after the file name
+    } cases[] = {
+        {1, false, "", false, false, " already exists and has proper filesize.  File skipped.\n"},
+        {1, true, "", false, true, " already exists but has not been decompressed.\n"},
+        {3, false, "Y", true, false, prompt + bar0 + erase + "File successfully exported: f.zdata (1 bytes)\n"},
+        {3, false, "n", false, false, prompt + "File skipped.\n"},
+        {3, true, "N", false, false, prompt + "File skipped.\n"},
+        {3, true, "q", false, true,
+         prompt + "Nonsensical data ignored.  Assuming that you want me to skip it.\n"},
+        {3, false, "", false, false,
+         prompt + "Nonsensical data ignored.  Assuming that you want me to skip it.\n"},
+        {3, false, "a", true, false,
+         prompt + "WARNING: All obsolete resource files will be overwritten if encountered.\n" + bar0 + erase +
+             "File successfully exported: f.zdata (1 bytes)\n"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        writeBytes("f.zdata", std::vector<std::uint8_t>(c.existingSize, 0xEE));
+        ScriptedConsole io(c.answers);
+        ProgressBar bar(io.out, CellStyle::codePage437);
+        ExportWriter writer(f.image, io.console, bar);
+        const auto result = writer.write("f.zdata", {true, c.compressedRow ? 4u : 1u, 0x10, 1});
+        EXPECT_EQ(result.fileName, "f.zdata");
+        EXPECT_EQ(result.compressed, c.stillCompressed) << c.answers;
+        EXPECT_EQ(io.printed(), "File f.zdata" + c.printed) << c.answers;
+        EXPECT_EQ(readBytes("f.zdata"),
+                  c.overwritten ? std::vector<std::uint8_t>{0x10} : std::vector<std::uint8_t>(c.existingSize, 0xEE));
+    }
+}
+
+TEST(ExportWriter, OverwriteAllStaysAndWholeWordsFeedTheNextPrompt) {
+    Fixture f;
+    for (const char* name : {"a.zdata", "b.zdata", "c.zdata", "d.zdata"}) writeBytes(name, {1, 2, 3});
+    {
+        ScriptedConsole io("yes");
+        ProgressBar bar(io.out, CellStyle::codePage437);
+        ExportWriter writer(f.image, io.console, bar);
+        writer.write("a.zdata", {true, 1, 0, 1});
+        writer.write("b.zdata", {true, 1, 0, 1});  // answered by the "e" of "yes"
+        EXPECT_NE(io.printed().find("Nonsensical data ignored."), std::string::npos);
+        EXPECT_EQ(readBytes("a.zdata").size(), 1u);
+        EXPECT_EQ(readBytes("b.zdata").size(), 3u);
+    }
+    {
+        ScriptedConsole io("A");
+        ProgressBar bar(io.out, CellStyle::codePage437);
+        ExportWriter writer(f.image, io.console, bar);
+        writer.write("c.zdata", {true, 1, 0, 1});
+        writer.write("d.zdata", {true, 1, 0, 1});  // no second prompt
+        EXPECT_EQ(io.printed().find("(Y/N/y/n/A/a)"), io.printed().rfind("(Y/N/y/n/A/a)"));
+        EXPECT_EQ(readBytes("d.zdata").size(), 1u);
+    }
+}
+
+TEST(ExportWriter, FallbackNamesForAddressRows) {
+    Fixture f;
+    writeBytes("00000010.zmap", {0x10, 0x11});
+    ScriptedConsole io;
+    ProgressBar bar(io.out, CellStyle::codePage437);
+    ExportWriter writer(f.image, io.console, bar);
+    auto result = writer.write("00000010", {false, 2, 0x10, 2});
+    EXPECT_EQ(result.fileName, "00000010.zmap");
+    EXPECT_EQ(io.printed(), "File 00000010.zmap already exists and has proper filesize.  File skipped.\n");
+    EXPECT_FALSE(std::filesystem::exists("00000010"));
+
+    // With the bare name present too, the bare one is used.
+    writeBytes("00000010", {0x10, 0x11});
+    EXPECT_EQ(writer.write("00000010", {false, 2, 0x10, 2}).fileName, "00000010");
+    // A named row never looks for fallbacks.
+    writeBytes("x.zdata.zmap", {1, 2});
+    EXPECT_EQ(writer.write("x.zdata", {true, 2, 0x10, 2}).fileName, "x.zdata");
+    EXPECT_EQ(readBytes("x.zdata").size(), 2u);
+}
+
+TEST(ExportWriter, RowPastTheEndWritesWhatExistsAndLaterRowsAreFine) {
+    Fixture f;
+    ScriptedConsole io;
+    ProgressBar bar(io.out, CellStyle::codePage437);
+    ExportWriter writer(f.image, io.console, bar);
+    writer.write("over.zdata", {true, 8, 60, 8});
+    writer.write("beyond.zdata", {true, 2, 0x1000, 2});
+    writer.write("after.zdata", {true, 3, 5, 3});
+    EXPECT_EQ(readBytes("over.zdata"), (std::vector<std::uint8_t>{60, 61, 62, 63}));
+    EXPECT_EQ(readBytes("beyond.zdata").size(), 0u);
+    EXPECT_EQ(readBytes("after.zdata"), (std::vector<std::uint8_t>{5, 6, 7}));
+    const std::string out = io.printed();
+    EXPECT_NE(out.find("File failed to export properly: over.zdata (supposed to be 8 bytes)\n"), std::string::npos);
+    EXPECT_NE(out.find("File failed to export properly: beyond.zdata (supposed to be 2 bytes)\n"), std::string::npos);
+    EXPECT_NE(out.find("File successfully exported: after.zdata (3 bytes)\n"), std::string::npos);
+}
+
+TEST(ExportWriter, EmptyRowAndUncreatableFile) {
+    Fixture f;
+    std::filesystem::create_directory("dir.zdata");
+    ScriptedConsole io;
+    ProgressBar bar(io.out, CellStyle::codePage437);
+    ExportWriter writer(f.image, io.console, bar);
+    writer.write("empty.zdata", {true, 0, 0, 0});
+    writer.write("dir.zdata", {true, 1, 0, 1});
+    EXPECT_EQ(io.printed(), erase + "File successfully exported: empty.zdata (0 bytes)\n"
+                                    "Could not create file dir.zdata.  File will be skipped.\n");
+}
+
+TEST(Extension, TypeCodes) {
+    struct Case {
+        std::vector<std::uint8_t> head;
+        bool swap;
+        const char* extension;
+    } cases[] = {
+        {{0x15, 0x00}, false, "zscene"},
+        {{0x16, 0x00, 9}, false, "zmap"},
+        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x16, 0x00}, false, "zmap"},
+        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x15, 0x00}, false, "zscene"},
+        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x17, 0x00}, false, "zdata"},
+        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x16}, false, "zdata"},  // second code cut short
+        {{0x00, 0x15}, false, "zdata"},
+        {{0x00, 0x16}, true, "zmap"},
+        {{0x00, 0x18, 0, 0, 0, 0, 0, 0, 0x00, 0x15}, true, "zscene"},
+        {{0x15}, false, "zdata"},
+        {{}, false, "zdata"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(detectExtension(c.head, c.swap), c.extension);
+}
+
+TEST(Extension, RenameNeverReplaces) {
+    ScratchDir dir;
+    writeBytes("00001000", {0x15, 0x00});
+    writeBytes("00002000", {0x16, 0x00});
+    writeBytes("00002000.zmap", {7});
+    ScriptedConsole io;
+    addExtension("00001000", false, io.console);
+    addExtension("00002000", false, io.console);
+    addExtension("00003000", false, io.console);  // never created
+    EXPECT_TRUE(std::filesystem::exists("00001000.zscene"));
+    EXPECT_EQ(readBytes("00002000.zmap"), std::vector<std::uint8_t>{7});
+    EXPECT_TRUE(std::filesystem::exists("00002000"));
+    EXPECT_EQ(io.printed(), "Error: Could not rename file to include extension .zmap.\n"
+                            "Error: Could not rename file to include extension .zdata.\n");
+}
+
+}  // namespace
+}  // namespace romdig
