@@ -107,7 +107,9 @@ NameDatabase scanNameDatabase(Bytes image, bool byteSwap, Console& console, Prog
     for (std::int64_t offset = 0; offset < end; offset += 8) {
         // Windows are 8 bytes and do not overlap: only the first two starts can hold
         // all seven letters.
-        for (std::int64_t k = 0; k < 2; ++k) {
+        // Either way round, the first letter of a hit lies in one of the first two bytes.
+        const bool candidate = image[std::size_t(offset)] == 'm' || image[std::size_t(offset) + 1] == 'm';
+        for (std::int64_t k = 0; candidate && k < 2; ++k) {
             if (makeromAt(image, offset + k, byteSwap)) {
                 result.found = true;
                 result.position = static_cast<std::uint32_t>(offset + k);
@@ -115,7 +117,7 @@ NameDatabase scanNameDatabase(Bytes image, bool byteSwap, Console& console, Prog
             }
         }
         if (result.found) break;
-        if (question.continuing()) bar.update(ProgressBar::scanCells(offset, size));
+        if (question.continuing()) bar.updateScan(offset, size);
         if (!question.keepGoing(offset)) break;
     }
     if (question.continuing()) bar.erase();
@@ -143,7 +145,7 @@ FileTable scanFileTable(Bytes image, bool byteSwap, std::uint32_t start, Console
                 break;
             }
         }
-        if (question.continuing()) bar.update(ProgressBar::scanCells(offset, static_cast<std::uint32_t>(size)));
+        if (question.continuing()) bar.updateScan(offset, static_cast<std::uint32_t>(size));
         if (!question.keepGoing(offset)) break;
     }
     if (question.continuing()) bar.erase();

@@ -15,11 +15,20 @@ ProgressBar::ProgressBar(std::ostream& out, CellStyle style)
       filledCell_(style == CellStyle::utf8 ? "\xE2\x96\x88" : "\xDB") {}
 
 void ProgressBar::update(int filled) {
-    if (filled <= lastDrawn_) return;
+    if (filled > lastDrawn_) {
+        std::string text = backspaces_;
+        for (int i = 0; i < cellCount; ++i) text += i < filled ? filledCell_ : emptyCell_;
+        out_ << text;
+    }
     lastDrawn_ = filled;
-    std::string text = backspaces_;
-    for (int i = 0; i < cellCount; ++i) text += i < filled ? filledCell_ : emptyCell_;
-    out_ << text;
+}
+
+void ProgressBar::updateScan(std::int64_t offset, std::uint32_t size) {
+    if (offset < nextScanCheck_) return;
+    update(scanCells(offset, size));
+    // The count cannot grow before the offset reaches (count + 1) / 50 of the size;
+    // stop short of that by a margin far wider than any rounding of the formula.
+    nextScanCheck_ = (std::int64_t(lastDrawn_) + 1) * size / cellCount - 64;
 }
 
 void ProgressBar::erase() { out_ << backspaces_; }

@@ -14,9 +14,15 @@ class ProgressBar {
 public:
     ProgressBar(std::ostream& out, CellStyle style);
 
-    void restart() { lastDrawn_ = -1; }
+    void restart() {
+        lastDrawn_ = -1;
+        nextScanCheck_ = INT64_MIN;
+    }
     // Draws `filled` cells when that exceeds the last drawn count.
     void update(int filled);
+    // update(scanCells(offset, size)) for a scan that walks up through the image,
+    // without the division at every step.
+    void updateScan(std::int64_t offset, std::uint32_t size);
     // Moves the cursor back over the bar; the next message overwrites it.
     void erase();
 
@@ -34,6 +40,7 @@ private:
     std::string backspaces_;
     std::string emptyCell_, filledCell_;
     int lastDrawn_ = -1;
+    std::int64_t nextScanCheck_ = INT64_MIN;
 };
 
 }  // namespace romdig

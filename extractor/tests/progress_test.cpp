@@ -32,6 +32,18 @@ TEST(ProgressBar, CopyOutputMatchesByteByByteLoop) {
     EXPECT_EQ(jumpingOutput(777, CellStyle::utf8), perByteOutput(777, CellStyle::utf8));
 }
 
+TEST(ProgressBar, ScanUpdatesMatchTheFormulaAtEveryStep) {
+    for (std::uint32_t size : {9u, 100u, 4099u, 0x200000u, 0x3FFFFF1u}) {
+        std::ostringstream fast, plain;
+        ProgressBar a(fast, CellStyle::codePage437), b(plain, CellStyle::codePage437);
+        for (std::int64_t offset = 0; offset < std::int64_t(size); offset += 8) {
+            a.updateScan(offset, size);
+            b.update(ProgressBar::scanCells(offset, size));
+        }
+        EXPECT_EQ(fast.str(), plain.str()) << size;
+    }
+}
+
 TEST(ProgressBar, CellCountsFollowTheFloatingPointFormula) {
     EXPECT_EQ(ProgressBar::copyCells(58, 100), 28);  // 58/100*100 is 57.99999999999999
     EXPECT_EQ(ProgressBar::copyCells(99, 100), 49);  // never all 50
