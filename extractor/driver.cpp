@@ -45,14 +45,22 @@ ByteOrderAnswer detectByteOrder(Bytes image, Console& console) {
     }
 }
 
-// Reads an exported file back in the image's byte order and writes its blocks.
-UnpackStatus unpackFile(const std::string& fileName, bool byteSwap, Console& console) {
-    console << "Decompressing " << fileName << "...\n";
-    auto data = readFile(fileName, INT32_MAX).value_or(std::vector<std::uint8_t>{});
-    if (byteSwap) {
-        for (std::size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
+// Takes an exported file's bytes in the image's byte order and writes its blocks.
+// A file just written whole holds the row's stored bytes, so those are taken from
+// the image in memory instead of being read back.
+UnpackStatus unpackFile(const WrittenRow& written, Bytes storedBytes, bool byteSwap, Console& console) {
+    console << "Decompressing " << written.fileName << "...\n";
+    std::vector<std::uint8_t> copy;
+    Bytes data = storedBytes;
+    if (!written.fresh || byteSwap) {
+        copy = written.fresh ? std::vector<std::uint8_t>(storedBytes.begin(), storedBytes.end())
+                             : readFile(written.fileName, INT32_MAX).value_or(std::vector<std::uint8_t>{});
+        if (byteSwap) {
+            for (std::size_t i = 0; i + 1 < copy.size(); i += 2) std::swap(copy[i], copy[i + 1]);
+        }
+        data = copy;
     }
-    return unpackYaz0Blocks(data.data(), static_cast<std::int32_t>(data.size()), fileName);
+    return unpackYaz0Blocks(data.data(), static_cast<std::int32_t>(data.size()), written.fileName);
 }
 
 enum class ExportEnd { complete, aborted, unpackFailed };
@@ -76,8 +84,11 @@ ExportEnd exportResources(Bytes image, bool byteSwap, const RowNames& rowNames, 
         const ResourceRow row{rowNames.named(i), table.colRawLength[i], table.colRealAddress[i],
                               table.colRealLength[i]};
         const WrittenRow written = writer.write(name, row);
-        if (written.compressed && unpackFile(written.fileName, byteSwap, console) == UnpackStatus::cannotCreate)
-            return ExportEnd::unpackFailed;
+        if (written.compressed) {
+            const Bytes stored = written.fresh ? image.subspan(row.realAddress, row.realLength) : Bytes{};
+            if (unpackFile(written, stored, byteSwap, console) == UnpackStatus::cannotCreate)
+                return ExportEnd::unpackFailed;
+        }
         if (!row.named && written.fileName.find('.') == std::string::npos)
             addExtension(written.fileName, byteSwap, console);
     }

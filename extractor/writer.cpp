@@ -21,8 +21,9 @@ WrittenRow ExportWriter::write(std::string fileName, const ResourceRow& row) {
             }
         }
     }
-    if (!exists || decideForExisting(fileName, row, compressed) == Decision::overwrite) copy(fileName, row);
-    return {fileName, compressed};
+    bool fresh = false;
+    if (!exists || decideForExisting(fileName, row, compressed) == Decision::overwrite) fresh = copy(fileName, row);
+    return {fileName, compressed, fresh};
 }
 
 ExportWriter::Decision ExportWriter::decideForExisting(const std::string& fileName, const ResourceRow& row,
@@ -64,7 +65,7 @@ ExportWriter::Decision ExportWriter::decideForExisting(const std::string& fileNa
     }
 }
 
-void ExportWriter::copy(const std::string& fileName, const ResourceRow& row) {
+bool ExportWriter::copy(const std::string& fileName, const ResourceRow& row) {
     const auto length = static_cast<std::int32_t>(row.realLength);
     // Only the bytes the image really holds are written; a short file fails the size check.
     const std::int64_t wanted = std::max<std::int32_t>(length, 0);
@@ -74,16 +75,18 @@ void ExportWriter::copy(const std::string& fileName, const ResourceRow& row) {
         writeFile(fileName, count == 0 ? Bytes{} : image_.subspan(row.realAddress, count));
     if (!written) {
         console_ << "Could not create file " << fileName << ".  File will be skipped.\n";
-        return;
+        return false;
     }
     bar_.restart();
     bar_.runCopy(length);
     bar_.erase();
-    if (*written == row.realLength)
+    if (*written == row.realLength) {
         console_ << "File successfully exported: " << fileName << " (" << std::int64_t(length) << " bytes)\n";
-    else
-        console_ << "File failed to export properly: " << fileName << " (supposed to be " << std::int64_t(length)
-                 << " bytes)\n";
+        return true;
+    }
+    console_ << "File failed to export properly: " << fileName << " (supposed to be " << std::int64_t(length)
+             << " bytes)\n";
+    return false;
 }
 
 }  // namespace romdig

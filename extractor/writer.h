@@ -21,6 +21,7 @@ struct ResourceRow {
 struct WrittenRow {
     std::string fileName;  // the name the file goes by, a fallback extension included
     bool compressed;       // its file still needs unpacking
+    bool fresh = false;    // just written whole: the file holds exactly the row's stored bytes
 };
 
 class ExportWriter {
@@ -32,7 +33,8 @@ public:
 private:
     enum class Decision { keep, overwrite };
     Decision decideForExisting(const std::string& fileName, const ResourceRow& row, bool& compressed);
-    void copy(const std::string& fileName, const ResourceRow& row);
+    // Returns whether the file now holds all of the row's stored bytes.
+    bool copy(const std::string& fileName, const ResourceRow& row);
 
     Bytes image_;
     Console& console_;
