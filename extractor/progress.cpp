@@ -16,7 +16,9 @@ ProgressBar::ProgressBar(std::ostream& out, CellStyle style)
 
 void ProgressBar::update(int filled) {
     if (filled > lastDrawn_) {
-        std::string text = backspaces_;
+        std::string text;
+        text.reserve(backspaces_.size() + cellCount * filledCell_.size());
+        text += backspaces_;
         for (int i = 0; i < cellCount; ++i) text += i < filled ? filledCell_ : emptyCell_;
         out_ << text;
     }
