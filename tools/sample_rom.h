@@ -24,6 +24,8 @@ struct Layout {
     std::uint32_t nameDbOffset = 0x1000;  // where "makerom" starts (may lie beyond 0xF0000)
     bool tablesAtEnd = false;         // put the database and the file table after the resources
     ByteOrder order = ByteOrder::big;
+    std::uint32_t imageSize = 0;      // pad the image with filler to this many bytes (a multiple of 4;
+                                      // 0: no padding); with tablesAtEnd the tables end the padded image
 };
 
 struct Row {
@@ -38,11 +40,22 @@ struct Built {
     std::vector<std::string> names;   // the names as written, "makerom" excluded
 };
 
+// Throws std::invalid_argument for input the scans could not read back as given (a first
+// resource that is compressed, names outside '0'..'~' or equal to "makerom", bad counts or
+// offsets) and std::runtime_error when resource bytes would be found before the tables.
 Built buildRom(const std::vector<Resource>& resources, const Layout& layout);
 
 // About 1,500 resources named like a real game's, half of them compressed,
 // 32 to 64 MB in all, reproducible from the seed.
 std::vector<Resource> defaultResources(std::uint64_t seed, bool compress = true);
+
+inline constexpr std::size_t defaultCount = 1500;
+inline constexpr std::uint64_t defaultImageBytes = 48ull << 20;
+
+// The same kind of set with `count` resources, sized so that the built image comes to
+// about `imageBytes` (a little less, so that Layout::imageSize can pad it to the size).
+std::vector<Resource> defaultResources(std::uint64_t seed, bool compress, std::size_t count,
+                                       std::uint64_t imageBytes);
 
 // Seeded contents: mixed text-like, table-like, random and run data.
 std::vector<std::uint8_t> sampleContents(std::uint64_t seed, std::size_t size);
