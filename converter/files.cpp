@@ -1,0 +1,143 @@
+#include "files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orderflip {
+
+std::string errorText(int code) {
+    switch (code) {
+    case notRegularFile: return "non è un file normale";
+    case fileChanged: return "il file è cambiato durante la lettura";
+    case ENOENT: return "il file non esiste";
+    case ENOTDIR: return "una parte del percorso non è una cartella";
+    case EISDIR: return "è una cartella";
+    case EACCES:
+    case EPERM: return "permesso negato";
+    case EEXIST: return "esiste già un file con quel nome";
+    case ENOSPC: return "spazio su disco esaurito";
+    case EDQUOT: return "quota disco superata";
+    case EROFS: return "il file system è in sola lettura";
+    case EFBIG: return "il file supera la dimensione consentita";
+    case ENOMEM: return "memoria insufficiente";
+    case EIO: return "errore di lettura o scrittura sul dispositivo";
+    case ENAMETOOLONG: return "il nome è troppo lungo";
+    case EBUSY:
+    case ETXTBSY: return "il file è in uso";
+    default: return std::strerror(code);
+    }
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+FileHandle::~FileHandle() {
+    close();
+}
+
+int FileHandle::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+int FileHandle::close() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(release());
+    return result == 0 ? 0 : errno;
+}
+
+FirstByte readFirstByte(const std::string& path) {
+    // Non-blocking, so that a pipe chosen by mistake cannot hang the window.
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) return {errno, std::nullopt};
+    std::uint8_t byte = 0;
+    ssize_t got;
+    do {
+        got = ::read(file.get(), &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return {errno, std::nullopt};
+    if (got == 0) return {0, std::nullopt};
+    return {0, byte};
+}
+
+int openForUpdate(const std::string& path, FileHandle& file, std::uint64_t& size) {
+    FileHandle opened(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (opened.get() < 0) return errno;
+    struct stat info {};
+    if (::fstat(opened.get(), &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return notRegularFile;
+    size = static_cast<std::uint64_t>(info.st_size);
+    file = std::move(opened);
+    return 0;
+}
+
+int readExactly(int fd, std::uint8_t* data, std::size_t length, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, data + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return fileChanged;
+        done += static_cast<std::size_t>(got);
+    }
+    return 0;
+}
+
+int writeExactly(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t put = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (put == 0) return EIO;
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+int writeWholeFile(const std::string& path, const std::uint8_t* data, std::size_t length) {
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    if (file.get() < 0) return errno;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return notRegularFile;
+    int error = writeExactly(file.get(), data, length, 0);
+    const int closeError = file.close();
+    if (error == 0) error = closeError;
+    // A cut-off copy must not pass for a good one.
+    if (error != 0) ::unlink(path.c_str());
+    return error;
+}
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    const int error = errno;
+    if (error == EINVAL || error == ENOSYS) return linkThenUnlink(from, to);
+    return error;
+}
+
+int linkThenUnlink(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return error;
+    }
+    return 0;
+}
+
+}  // namespace orderflip

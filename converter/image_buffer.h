@@ -1,0 +1,33 @@
+// The whole image held in memory for a swap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orderflip {
+
+class ImageBuffer {
+public:
+    ImageBuffer() = default;
+    ImageBuffer(ImageBuffer&& other) noexcept;
+    ImageBuffer& operator=(ImageBuffer&& other) noexcept;
+    ImageBuffer(const ImageBuffer&) = delete;
+    ImageBuffer& operator=(const ImageBuffer&) = delete;
+    ~ImageBuffer();
+
+    // A buffer of exactly `size` usable bytes; false when the memory cannot be had,
+    // including any image larger than the machine's memory.
+    bool allocate(std::uint64_t size);
+    void release();
+
+    std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void* mapping_ = nullptr;
+    std::size_t mappingSize_ = 0;
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+}  // namespace orderflip
