@@ -1,0 +1,132 @@
+#include "dialog.h"
+
+#include "controls.h"
+
+namespace orderflip {
+
+namespace {
+
+constexpr int radioIds[] = {ids::littleEndianRadio, ids::doctorV64Radio, ids::bigEndianRadio};
+
+int radioFor(ByteOrder order) {
+    switch (order) {
+    case ByteOrder::LittleEndian: return ids::littleEndianRadio;
+    case ByteOrder::DoctorV64: return ids::doctorV64Radio;
+    case ByteOrder::BigEndian: return ids::bigEndianRadio;
+    case ByteOrder::None: break;
+    }
+    return 0;
+}
+
+ByteOrder orderForRadio(int id) {
+    switch (id) {
+    case ids::littleEndianRadio: return ByteOrder::LittleEndian;
+    case ids::doctorV64Radio: return ByteOrder::DoctorV64;
+    case ids::bigEndianRadio: return ByteOrder::BigEndian;
+    default: return ByteOrder::None;
+    }
+}
+
+}  // namespace
+
+void ConverterDialog::command(int id) {
+    switch (id) {
+    case ids::closeCommand:
+    case ids::exitButton: window_.quit(0); break;
+    case ids::loadButton: loadRom(); break;
+    case ids::closeButton: closeRom(); break;
+    case ids::swapButton:
+        if (rom_.romLoaded) {
+            swapRom(rom_, *this);
+            // After a rename the chooser starts at the file's new name.
+            lastChoice_ = rom_.romPath;
+        }
+        break;
+    case ids::aboutButton: window_.runAbout(); break;
+    default: break;  // radio buttons check themselves
+    }
+}
+
+std::optional<std::string> ConverterDialog::chooseRomFile() {
+    auto chosen = window_.chooseFile(lastChoice_);
+    if (chosen) lastChoice_ = *chosen;
+    return chosen;
+}
+
+void ConverterDialog::loadRom() {
+    const auto path = chooseRomFile();
+    if (!path) return;
+    rom_.romPath = *path;
+    rom_.romTitle = std::string(fileNamePart(*path));
+    // A file that cannot be read is not loaded: the window stays as it was.
+    if (!detectByteOrder(rom_, *this)) return;
+    window_.setCaption(captionFor(rom_.romTitle));
+    window_.enableControl(ids::closeButton, true);
+    window_.enableControl(ids::loadButton, false);
+}
+
+void ConverterDialog::closeRom() {
+    window_.setControlText(ids::orderLabel, "");
+    for (int id : radioIds) window_.setChecked(id, false);
+    window_.enableControl(ids::loadButton, true);
+    window_.enableControl(ids::closeButton, false);
+    window_.setCaption("Orderflip");
+    rom_.romLoaded = false;
+}
+
+bool ConverterDialog::askYesNo(std::string_view text) {
+    return window_.askYesNo(text);
+}
+
+ByteOrder ConverterDialog::selectedTarget() {
+    for (int id : radioIds) {
+        if (window_.isChecked(id)) return orderForRadio(id);
+    }
+    return ByteOrder::None;
+}
+
+void ConverterDialog::showOrder(ByteOrder order) {
+    for (int id : radioIds) window_.setChecked(id, false);
+    window_.setControlText(ids::orderLabel, orderText(order));
+    if (order != ByteOrder::None) window_.setChecked(radioFor(order), true);
+}
+
+void ConverterDialog::setSwapBusy(bool busy) {
+    for (int id : {ids::closeButton, ids::exitButton, ids::aboutButton}) window_.enableControl(id, !busy);
+}
+
+void ConverterDialog::setProgressRange(int low, int high) {
+    window_.setProgressRange(low, high);
+}
+
+void ConverterDialog::setProgress(int position) {
+    window_.setProgress(position);
+}
+
+void ConverterDialog::setCaption(std::string_view text) {
+    window_.setCaption(text);
+}
+
+void ConverterDialog::showMessage(std::string_view text) {
+    window_.showMessage(text);
+}
+
+std::string_view guideAddress() {
+    return ORDERFLIP_GUIDE_URL;
+}
+
+std::string_view formatsAddress() {
+    return ORDERFLIP_FORMATS_URL;
+}
+
+void aboutCommand(int id, AboutWindowPort& about) {
+    switch (id) {
+    case ids::aboutOkButton:
+    case ids::closeCommand: about.end(0); break;
+    case ids::guidePageButton: about.openAddress(guideAddress()); break;
+    case ids::formatsPageButton: about.openAddress(formatsAddress()); break;
+    default: break;
+    }
+}
+
+}  // namespace orderflip

@@ -1,0 +1,86 @@
+// The command handling of the main window and the About window, over small
+// interfaces to the real windows so that it runs without any toolkit.
+#pragma once
+
+#include "engine.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orderflip {
+
+// What the dialog logic needs of the main window. Controls are named by the ids of
+// controls.h.
+class MainWindowPort {
+public:
+    virtual void enableControl(int id, bool enabled) = 0;
+    virtual void setControlText(int id, std::string_view text) = 0;
+    virtual void setChecked(int id, bool checked) = 0;
+    virtual bool isChecked(int id) = 0;
+    virtual void setCaption(std::string_view text) = 0;
+    // Modal boxes captioned "Vidudadovez": Yes/No without icon, and OK only.
+    virtual bool askYesNo(std::string_view text) = 0;
+    virtual void showMessage(std::string_view text) = 0;
+    // The open-file chooser for images, starting at `previous` when there is one.
+    virtual std::optional<std::string> chooseFile(std::string_view previous) = 0;
+    virtual void setProgressRange(int low, int high) = 0;
+    virtual void setProgress(int position) = 0;
+    // Runs the About window modally; returns when it is closed.
+    virtual void runAbout() = 0;
+    // Ends the program with `code`.
+    virtual void quit(int code) = 0;
+
+protected:
+    ~MainWindowPort() = default;
+};
+
+class AboutWindowPort {
+public:
+    virtual void openAddress(std::string_view address) = 0;
+    virtual void end(int result) = 0;
+
+protected:
+    ~AboutWindowPort() = default;
+};
+
+// The main window's logic: commands, enabled states, captions, and the engine's
+// view on top of the window port.
+class ConverterDialog final : public ConverterView {
+public:
+    explicit ConverterDialog(MainWindowPort& window) : window_(window) {}
+
+    // A click, or the close box (ids::closeCommand).
+    void command(int id);
+
+    void loadRom();
+    void closeRom();
+    // The chosen path, starting from the previous choice; nothing when cancelled.
+    std::optional<std::string> chooseRomFile();
+
+    const RomState& rom() const { return rom_; }
+
+    // ConverterView
+    bool askYesNo(std::string_view text) override;
+    ByteOrder selectedTarget() override;
+    void showOrder(ByteOrder order) override;
+    void setSwapBusy(bool busy) override;
+    void setProgressRange(int low, int high) override;
+    void setProgress(int position) override;
+    void setCaption(std::string_view text) override;
+    void showMessage(std::string_view text) override;
+
+private:
+    MainWindowPort& window_;
+    RomState rom_;
+    std::string lastChoice_;
+};
+
+// The addresses behind the About window's two page buttons.
+std::string_view guideAddress();
+std::string_view formatsAddress();
+
+// The About window's command handling.
+void aboutCommand(int id, AboutWindowPort& about);
+
+}  // namespace orderflip
