@@ -1,0 +1,76 @@
+#include "control_factory.h"
+
+#include "dialog_units.h"
+#include "qt_text.h"
+
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace orderflip {
+
+namespace {
+
+QWidget* makeWidget(const ControlSpec& spec, QWidget& parent) {
+    const QString text = toQString(spec.text);
+    switch (spec.kind) {
+    case ControlKind::PushButton: {
+        auto* button = new QPushButton(text, &parent);
+        button->setAutoDefault(false);
+        if (spec.style & style::flat) {
+            button->setFlat(true);
+            // A flat button with a thin edge, as a link-like button looks elsewhere.
+            if (spec.style & style::staticEdge)
+                button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid palette(mid); }"
+                                                     "QPushButton:pressed { background: palette(midlight); }"));
+        }
+        return button;
+    }
+    case ControlKind::GroupBox: return new QGroupBox(text, &parent);
+    case ControlKind::Label: {
+        auto* label = new QLabel(text.trimmed(), &parent);
+        label->setWordWrap(true);
+        label->setAlignment((spec.style & style::centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        if (spec.style & (style::sunken | style::staticEdge)) {
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setLineWidth(1);
+        }
+        return label;
+    }
+    case ControlKind::ProgressBar: {
+        auto* bar = new QProgressBar(&parent);
+        bar->setTextVisible(false);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        return bar;
+    }
+    case ControlKind::RadioButton: return new QRadioButton(text, &parent);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::map<int, QWidget*> buildControls(QWidget& window, const DialogTemplate& layout) {
+    QFont font(toQString(layout.fontFamily), layout.pointSize, layout.bold ? QFont::Bold : QFont::Normal);
+    window.setFont(font);
+    window.setWindowTitle(toQString(layout.caption));
+    const BaseUnits units = baseUnitsOf(window.font());
+    window.setFixedSize(toPixels(0, 0, layout.width, layout.height, units).size());
+
+    std::map<int, QWidget*> controls;
+    for (const ControlSpec& spec : layout.controls) {
+        QWidget* widget = makeWidget(spec, window);
+        widget->setGeometry(toPixels(spec.x, spec.y, spec.width, spec.height, units));
+        widget->setEnabled(!(spec.style & style::disabled));
+        if (qobject_cast<QPushButton*>(widget) || qobject_cast<QRadioButton*>(widget))
+            widget->setFocusPolicy(spec.style & style::tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+        if (spec.id != ids::staticText && spec.id != 0) controls[spec.id] = widget;
+    }
+    return controls;
+}
+
+}  // namespace orderflip

@@ -1,0 +1,130 @@
+#include "main_window.h"
+
+#include "about_window.h"
+#include "control_factory.h"
+#include "qt_text.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScreen>
+#include <QUrl>
+
+namespace orderflip {
+
+namespace {
+
+const QString boxCaption = QStringLiteral("Vidudadovez");
+
+}  // namespace
+
+void quitApplication(int code) {
+    QCoreApplication::exit(code);
+}
+
+void openInBrowser(std::string_view address) {
+    QDesktopServices::openUrl(QUrl(toQString(address)));
+}
+
+MainWindow::MainWindow(QuitHandler quit, AddressOpener opener)
+    : quit_(std::move(quit)), opener_(std::move(opener)) {
+    controls_ = buildControls(*this, mainDialogTemplate());
+    for (const auto& [id, widget] : controls_) {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            const int commandId = id;
+            QObject::connect(button, &QAbstractButton::clicked, this, [this, commandId] { logic_.command(commandId); });
+        }
+    }
+    // The window opens at the top left corner of the screen, not centred.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().topLeft());
+}
+
+QWidget* MainWindow::control(int id) const {
+    const auto found = controls_.find(id);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+void MainWindow::enableControl(int id, bool enabled) {
+    if (QWidget* widget = control(id)) widget->setEnabled(enabled);
+}
+
+void MainWindow::setControlText(int id, std::string_view text) {
+    QWidget* widget = control(id);
+    if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(toQString(text));
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(toQString(text));
+}
+
+void MainWindow::setChecked(int id, bool checked) {
+    auto* button = qobject_cast<QAbstractButton*>(control(id));
+    if (!button || button->isChecked() == checked) return;
+    // A checked radio button of a group refuses to be unchecked while the group is
+    // exclusive; the window needs "none checked" after a close or an unknown order.
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(checked);
+    button->setAutoExclusive(exclusive);
+}
+
+bool MainWindow::isChecked(int id) {
+    auto* button = qobject_cast<QAbstractButton*>(control(id));
+    return button && button->isChecked();
+}
+
+void MainWindow::setCaption(std::string_view text) {
+    setWindowTitle(toQString(text));
+}
+
+bool MainWindow::askYesNo(std::string_view text) {
+    QMessageBox box(QMessageBox::NoIcon, boxCaption, toQString(text), QMessageBox::Yes | QMessageBox::No, this);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void MainWindow::showMessage(std::string_view text) {
+    QMessageBox box(QMessageBox::Warning, boxCaption, toQString(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+std::optional<std::string> MainWindow::chooseFile(std::string_view previous) {
+    QFileDialog chooser(this);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    // Qt reads the patterns from the parentheses, separated by blanks.
+    chooser.setNameFilter(QStringLiteral("N64 ROM File  (*.bin *.rom *.*64)"));
+    if (!previous.empty()) chooser.selectFile(toQString(previous));
+    if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = chooser.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return QFile::encodeName(files.first()).toStdString();
+}
+
+void MainWindow::setProgressRange(int low, int high) {
+    if (auto* bar = qobject_cast<QProgressBar*>(control(ids::swapProgress))) bar->setRange(low, high);
+}
+
+void MainWindow::setProgress(int position) {
+    if (auto* bar = qobject_cast<QProgressBar*>(control(ids::swapProgress))) bar->setValue(position);
+}
+
+void MainWindow::runAbout() {
+    AboutWindow about(this, opener_);
+    about.exec();
+}
+
+void MainWindow::quit(int code) {
+    quit_(code);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The logic decides: the close box ends the program like "Esci".
+    event->ignore();
+    logic_.command(ids::closeCommand);
+}
+
+}  // namespace orderflip

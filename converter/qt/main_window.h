@@ -1,0 +1,53 @@
+// The main window: widgets built from the control table, clicks turned into
+// command ids for the dialog logic, and the modal boxes and chooser it asks for.
+#pragma once
+
+#include "dialog.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+namespace orderflip {
+
+// How the program ends and how a web address is opened; tests replace both.
+using QuitHandler = std::function<void(int code)>;
+using AddressOpener = std::function<void(std::string_view address)>;
+
+void quitApplication(int code);
+void openInBrowser(std::string_view address);
+
+class MainWindow final : public QWidget, public MainWindowPort {
+public:
+    explicit MainWindow(QuitHandler quit = quitApplication, AddressOpener opener = openInBrowser);
+
+    // The control with this id, as built from the table.
+    QWidget* control(int id) const;
+    const ConverterDialog& logic() const { return logic_; }
+
+    // MainWindowPort
+    void enableControl(int id, bool enabled) override;
+    void setControlText(int id, std::string_view text) override;
+    void setChecked(int id, bool checked) override;
+    bool isChecked(int id) override;
+    void setCaption(std::string_view text) override;
+    bool askYesNo(std::string_view text) override;
+    void showMessage(std::string_view text) override;
+    std::optional<std::string> chooseFile(std::string_view previous) override;
+    void setProgressRange(int low, int high) override;
+    void setProgress(int position) override;
+    void runAbout() override;
+    void quit(int code) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QuitHandler quit_;
+    AddressOpener opener_;
+    ConverterDialog logic_{*this};
+    std::map<int, QWidget*> controls_;
+};
+
+}  // namespace orderflip

@@ -1,0 +1,14 @@
+// The logic's texts are UTF-8.
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+namespace orderflip {
+
+inline QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace orderflip
