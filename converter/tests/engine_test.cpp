@@ -1,0 +1,341 @@
+#include "engine.h"
+
+#include "fake_view.h"
+#include "fsize_limit.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace orderflip {
+namespace {
+
+using namespace orderflip::testing;
+namespace fs = std::filesystem;
+
+// The first two words of an image in each order, and a partial group of 2 bytes.
+const ByteVector bigEndianImage{0x80, 0x37, 0x12, 0x40, 0x00, 0x00, 0x00, 0x0F, 0xAA, 0xBB};
+const ByteVector littleEndianImage{0x40, 0x12, 0x37, 0x80, 0x0F, 0x00, 0x00, 0x00, 0xAA, 0xBB};
+const ByteVector doctorV64Image{0x37, 0x80, 0x40, 0x12, 0x00, 0x00, 0x0F, 0x00, 0xBB, 0xAA};
+
+const ByteVector& imageIn(ByteOrder order) {
+    switch (order) {
+    case ByteOrder::LittleEndian: return littleEndianImage;
+    case ByteOrder::DoctorV64: return doctorV64Image;
+    default: return bigEndianImage;
+    }
+}
+
+// An image on disk, loaded by detection as the window would.
+struct LoadedImage {
+    ScratchDir dir;
+    RomState rom;
+    FakeView view;
+
+    LoadedImage(const std::string& name, const ByteVector& bytes) {
+        writeBytes(dir.file(name), bytes);
+        rom.romPath = dir.file(name);
+        rom.romTitle = name;
+        EXPECT_TRUE(detectByteOrder(rom, view));
+        view.shownOrders.clear();
+    }
+    ByteVector bytes(const std::string& name) const { return readBytes(dir.file(name)); }
+    bool exists(const std::string& name) const { return fs::exists(dir.file(name)); }
+};
+
+TEST(DetectByteOrder, EachFirstByteAndEmptyFile) {
+    struct Case {
+        ByteVector bytes;
+        ByteOrder order;
+    } cases[] = {
+        {{0x80, 0x37, 0x12, 0x40}, ByteOrder::BigEndian},
+        {{0x40, 0x12, 0x37, 0x80}, ByteOrder::LittleEndian},
+        {{0x37, 0x80, 0x40, 0x12}, ByteOrder::DoctorV64},
+        {{0x12, 0x40, 0x80, 0x37}, ByteOrder::None},
+        {{0x80}, ByteOrder::BigEndian},  // shorter than a word
+        {{}, ByteOrder::None},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        writeBytes(dir.file("game.z64"), c.bytes);
+        RomState rom{dir.file("game.z64"), "game.z64", false, ByteOrder::DoctorV64};
+        FakeView view;
+        EXPECT_TRUE(detectByteOrder(rom, view));
+        EXPECT_EQ(rom.currentOrder, c.order);  // None replaces an earlier known order
+        EXPECT_TRUE(rom.romLoaded);
+        EXPECT_EQ(view.shownOrders, std::vector<ByteOrder>{c.order});
+        EXPECT_TRUE(view.messages.empty());
+    }
+}
+
+TEST(DetectByteOrder, UnreadableFileIsNotLoaded) {
+    ScratchDir dir;
+    fs::create_directory(dir.file("folder.v64"));
+    writeBytes(dir.file("plain"), {1});
+    for (const char* name : {"folder.v64", "vanished.v64", "plain/game.v64"}) {
+        RomState rom{dir.file(name), "game.v64", false, ByteOrder::BigEndian};
+        FakeView view;
+        EXPECT_FALSE(detectByteOrder(rom, view)) << name;
+        EXPECT_FALSE(rom.romLoaded);
+        EXPECT_EQ(rom.currentOrder, ByteOrder::BigEndian);
+        EXPECT_TRUE(view.shownOrders.empty());
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_NE(view.messages[0].find("Impossibile leggere la ROM"), std::string::npos) << view.messages[0];
+    }
+}
+
+TEST(SwapRom, EveryPairConvertsTheFileInPlace) {
+    const ByteOrder orders[] = {ByteOrder::BigEndian, ByteOrder::LittleEndian, ByteOrder::DoctorV64};
+    for (ByteOrder from : orders) {
+        for (ByteOrder to : orders) {
+            if (from == to) continue;
+            LoadedImage image("game.z64", imageIn(from));
+            image.view.target = to;
+            image.view.answers = {false, false};
+            swapRom(image.rom, image.view);
+
+            EXPECT_EQ(image.bytes("game.z64"), imageIn(to)) << int(from) << " -> " << int(to);
+            EXPECT_EQ(image.rom.currentOrder, to);
+            EXPECT_EQ(image.view.shownOrders, std::vector<ByteOrder>{to});
+            EXPECT_EQ(image.view.questions, (std::vector<std::string>{std::string(backupQuestion),
+                                                                      std::string(finalQuestion)}));
+            EXPECT_EQ(image.view.busyCalls, (std::vector<bool>{true, false}));
+            EXPECT_EQ(image.view.ranges, (std::vector<std::pair<int, int>>{{0, 1000}}));
+            // 0 to 1000 after the write, then back to 0 after the final question.
+            ASSERT_EQ(image.view.progress.size(), 1002u);
+            EXPECT_EQ(image.view.progress[1000], 1000);
+            EXPECT_EQ(image.view.progress.back(), 0);
+            EXPECT_FALSE(image.exists("game.z64.bak"));
+            EXPECT_TRUE(image.view.messages.empty());
+        }
+    }
+}
+
+TEST(SwapRom, UnknownOrderIsTreatedAsBigEndian) {
+    const ByteVector odd{1, 2, 3, 4, 5, 6, 7};
+    LoadedImage image("odd.bin", odd);
+    ASSERT_EQ(image.rom.currentOrder, ByteOrder::None);
+    image.view.target = ByteOrder::DoctorV64;
+    image.view.answers = {false, false};
+    swapRom(image.rom, image.view);
+    EXPECT_EQ(image.bytes("odd.bin"), (ByteVector{2, 1, 4, 3, 6, 5, 7}));
+    EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
+}
+
+TEST(SwapRom, SameOrderWritesNothingButTheBackup) {
+    for (bool backup : {false, true}) {
+        LoadedImage image("game.v64", doctorV64Image);
+        writeBytes(image.dir.file("game.v64.bak"), ByteVector(40, 0xFF));  // an old backup
+        image.view.target = ByteOrder::DoctorV64;
+        image.view.answers = {backup};
+        swapRom(image.rom, image.view);
+
+        EXPECT_EQ(image.bytes("game.v64"), doctorV64Image);
+        EXPECT_EQ(image.bytes("game.v64.bak"), backup ? doctorV64Image : ByteVector(40, 0xFF));
+        EXPECT_EQ(image.view.questions.size(), 1u) << "no final question";
+        EXPECT_EQ(image.view.busyCalls, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(image.view.progress.empty());
+        EXPECT_TRUE(image.view.shownOrders.empty());
+    }
+}
+
+TEST(SwapRom, EveryAnswerToTheTwoQuestions) {
+    struct Case {
+        bool backup, rename;
+        const char* finalName;
+    } cases[] = {
+        {false, false, "game.v64"},
+        {false, true, "game.rom"},
+        {true, false, "game.v64"},
+        {true, true, "game.rom"},
+    };
+    for (const auto& c : cases) {
+        LoadedImage image("game.v64", doctorV64Image);
+        image.view.target = ByteOrder::BigEndian;
+        image.view.answers = {c.backup, c.rename};
+        swapRom(image.rom, image.view);
+
+        EXPECT_EQ(image.bytes(c.finalName), bigEndianImage) << c.finalName;
+        EXPECT_EQ(image.exists("game.v64"), !c.rename);
+        // The backup keeps the image's full name and its bytes as they were read.
+        EXPECT_EQ(image.exists("game.v64.bak"), c.backup);
+        if (c.backup) {
+            EXPECT_EQ(image.bytes("game.v64.bak"), doctorV64Image);
+        }
+        EXPECT_EQ(image.rom.romTitle, c.finalName);
+        EXPECT_EQ(image.rom.romPath, image.dir.file(c.finalName));
+        EXPECT_EQ(image.view.captions,
+                  c.rename ? std::vector<std::string>{"Orderflip - game.rom"} : std::vector<std::string>{});
+        EXPECT_EQ(image.view.progress.back(), 0);
+        EXPECT_FALSE(image.view.unansweredQuestion);
+    }
+}
+
+TEST(SwapRom, NoTargetAsksNothingAndWritesNothing) {
+    LoadedImage image("mystery.bin", {1, 2, 3, 4});
+    image.view.target = ByteOrder::None;
+    swapRom(image.rom, image.view);
+    EXPECT_TRUE(image.view.questions.empty());
+    EXPECT_EQ(image.view.messages, std::vector<std::string>{std::string(pickTargetMessage)});
+    EXPECT_EQ(image.bytes("mystery.bin"), (ByteVector{1, 2, 3, 4}));
+    EXPECT_FALSE(image.exists("mystery.bin.bak"));
+    EXPECT_TRUE(image.view.busyCalls.empty());
+}
+
+TEST(WithExtension, ReplacesFromTheLastDotOfTheName) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"/roms/game.v64", "/roms/game.rom"},     {"/roms/game.n64", "/roms/game.rom"},
+        {"/roms/game", "/roms/game.rom"},         {"/ro.ms/game", "/ro.ms/game.rom"},
+        {"/roms/game.tar.z64", "/roms/game.tar.rom"}, {"game.longext", "game.rom"},
+        {"/roms/.v64", "/roms/.rom"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withExtension(c.path, ".rom"), c.expected) << c.path;
+}
+
+TEST(RenameRom, NewNameForEachTargetAndASecondSwapAfterIt) {
+    struct Case {
+        ByteOrder target;
+        const char* name;
+    } cases[] = {
+        {ByteOrder::BigEndian, "game.rom"},
+        {ByteOrder::LittleEndian, "game.bin"},
+        {ByteOrder::DoctorV64, "game.v64"},  // already its name: nothing to move
+    };
+    for (const auto& c : cases) {
+        LoadedImage image("game.v64", doctorV64Image);
+        EXPECT_TRUE(renameRom(image.rom, c.target, image.view));
+        EXPECT_TRUE(image.exists(c.name));
+        EXPECT_EQ(image.rom.romTitle, c.name);
+        EXPECT_EQ(image.view.captions.back(), std::string("Orderflip - ") + c.name);
+        EXPECT_TRUE(image.view.messages.empty());
+    }
+
+    // The state follows the file, so the next swap opens the new name.
+    LoadedImage image("game", doctorV64Image);
+    image.view.target = ByteOrder::BigEndian;
+    image.view.answers = {false, true};
+    swapRom(image.rom, image.view);
+    ASSERT_TRUE(image.exists("game.rom"));
+    image.view.target = ByteOrder::LittleEndian;
+    image.view.answers = {false, true};
+    swapRom(image.rom, image.view);
+    EXPECT_TRUE(image.view.messages.empty());
+    EXPECT_EQ(image.bytes("game.bin"), littleEndianImage);
+    EXPECT_FALSE(image.exists("game.rom"));
+    EXPECT_EQ(image.view.captions, (std::vector<std::string>{"Orderflip - game.rom", "Orderflip - game.bin"}));
+}
+
+TEST(RenameRom, ExistingNameIsNeverReplaced) {
+    LoadedImage image("game.v64", doctorV64Image);
+    writeBytes(image.dir.file("game.rom"), {0xEE});
+    image.view.target = ByteOrder::BigEndian;
+    image.view.answers = {false, true};
+    swapRom(image.rom, image.view);
+
+    EXPECT_EQ(image.bytes("game.v64"), bigEndianImage);
+    EXPECT_EQ(image.bytes("game.rom"), ByteVector{0xEE});
+    EXPECT_EQ(image.rom.romTitle, "game.v64");
+    EXPECT_TRUE(image.view.captions.empty());
+    ASSERT_EQ(image.view.messages.size(), 1u);
+    EXPECT_NE(image.view.messages[0].find("Impossibile rinominare"), std::string::npos);
+    EXPECT_NE(image.view.messages[0].find("esiste già"), std::string::npos);
+    EXPECT_EQ(image.view.progress.back(), 0);
+
+    // The image still answers to its old name.
+    image.view.target = ByteOrder::DoctorV64;
+    image.view.answers = {false, false};
+    swapRom(image.rom, image.view);
+    EXPECT_EQ(image.bytes("game.v64"), doctorV64Image);
+}
+
+TEST(SwapRom, ImageThatCannotBeOpenedChangesNothing) {
+    struct Case {
+        const char* what;
+        void (*spoil)(const LoadedImage&);
+        const char* reason;
+    } cases[] = {
+        {"vanished", [](const LoadedImage& i) { fs::remove(i.dir.file("game.v64")); }, "non esiste"},
+        {"replaced by a folder",
+         [](const LoadedImage& i) {
+             fs::remove(i.dir.file("game.v64"));
+             fs::create_directory(i.dir.file("game.v64"));
+         },
+         "cartella"},
+    };
+    for (const auto& c : cases) {
+        LoadedImage image("game.v64", doctorV64Image);
+        c.spoil(image);
+        image.view.target = ByteOrder::BigEndian;
+        swapRom(image.rom, image.view);
+        EXPECT_TRUE(image.view.questions.empty()) << c.what;
+        EXPECT_TRUE(image.view.busyCalls.empty());
+        EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
+        ASSERT_EQ(image.view.messages.size(), 1u);
+        EXPECT_NE(image.view.messages[0].find("Impossibile aprire la ROM"), std::string::npos);
+        EXPECT_NE(image.view.messages[0].find(c.reason), std::string::npos) << image.view.messages[0];
+        EXPECT_FALSE(image.exists("game.v64.bak"));
+    }
+}
+
+TEST(SwapRom, ImageTooLargeForMemoryChangesNothing) {
+    LoadedImage image("huge.z64", bigEndianImage);
+    fs::resize_file(image.dir.file("huge.z64"), std::uintmax_t{1} << 40);  // sparse, 1 TiB
+    image.view.target = ByteOrder::LittleEndian;
+    swapRom(image.rom, image.view);
+    ASSERT_EQ(image.view.messages.size(), 1u);
+    EXPECT_NE(image.view.messages[0].find("troppo grande"), std::string::npos);
+    EXPECT_TRUE(image.view.questions.empty());
+    EXPECT_EQ(fs::file_size(image.dir.file("huge.z64")), std::uintmax_t{1} << 40);
+}
+
+TEST(SwapRom, BackupThatCannotBeWrittenStopsBeforeConverting) {
+    LoadedImage image("game.v64", doctorV64Image);
+    fs::create_directory(image.dir.file("game.v64.bak"));
+    image.view.target = ByteOrder::BigEndian;
+    image.view.answers = {true, true};
+    swapRom(image.rom, image.view);
+
+    EXPECT_EQ(image.bytes("game.v64"), doctorV64Image);
+    EXPECT_EQ(image.view.questions.size(), 1u);
+    EXPECT_TRUE(image.view.busyCalls.empty());
+    EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
+    ASSERT_EQ(image.view.messages.size(), 1u);
+    EXPECT_NE(image.view.messages[0].find("backup"), std::string::npos);
+    EXPECT_NE(image.view.messages[0].find("non è stata modificata"), std::string::npos);
+}
+
+TEST(SwapRom, FailedWriteBackSaysSoAndWhereTheBackupIs) {
+    for (bool backup : {true, false}) {
+        LoadedImage image("game.v64", doctorV64Image);
+        image.view.target = ByteOrder::BigEndian;
+        image.view.answers = {backup, true};
+        // From the moment the swap is busy (after the backup) no file may grow past 4 bytes.
+        std::unique_ptr<FileSizeLimit> limit;
+        image.view.onBusy = [&](bool busy) {
+            if (busy) limit = std::make_unique<FileSizeLimit>(4);
+        };
+        swapRom(image.rom, image.view);
+        limit.reset();
+
+        ASSERT_EQ(image.view.messages.size(), 1u);
+        const std::string& message = image.view.messages[0];
+        EXPECT_NE(message.find("Scrittura della ROM"), std::string::npos) << message;
+        EXPECT_EQ(message.find(image.dir.file("game.v64.bak")) != std::string::npos, backup) << message;
+        EXPECT_EQ(message.find("Non è stato fatto alcun backup") != std::string::npos, !backup) << message;
+        if (backup) {
+            EXPECT_EQ(image.bytes("game.v64.bak"), doctorV64Image);
+        }
+        EXPECT_EQ(image.view.questions.size(), 1u) << "no final question after a failure";
+        EXPECT_EQ(image.view.busyCalls, (std::vector<bool>{true, false}));
+        EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
+        EXPECT_TRUE(image.exists("game.v64"));
+    }
+}
+
+}  // namespace
+}  // namespace orderflip

@@ -1,0 +1,357 @@
+// The real widgets, driven headless: clicks, the Qt file chooser, and every modal
+// box answered from a timer.
+#include "about_window.h"
+#include "controls.h"
+#include "dialog_units.h"
+#include "main_window.h"
+#include "scratch_dir.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+namespace orderflip {
+namespace {
+
+using namespace orderflip::testing;
+namespace fs = std::filesystem;
+
+const std::string shotDir = ORDERFLIP_SHOT_DIR;
+
+// Runs each action on the next modal window that comes up. A modal window that no
+// action is left for is closed and counted, so a test never hangs on it. Only the
+// newest script acts.
+class ModalScript {
+public:
+    using Action = std::function<void(QWidget*)>;
+
+    explicit ModalScript(std::vector<Action> actions) : actions_(std::move(actions)), previous_(active) {
+        active = this;
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start(10);
+    }
+    ~ModalScript() { active = previous_; }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+    std::size_t handled() const { return next_; }
+    int unexpected() const { return unexpected_; }
+
+private:
+    void poll() {
+        if (active != this) return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == last_) return;
+        last_ = modal;
+        if (next_ < actions_.size()) {
+            actions_[next_++](modal);
+        } else {
+            ++unexpected_;
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(0);
+        }
+    }
+
+    QTimer timer_;
+    QPointer<QWidget> last_;
+    std::vector<Action> actions_;
+    std::size_t next_ = 0;
+    int unexpected_ = 0;
+    ModalScript* previous_;
+    static inline ModalScript* active = nullptr;
+};
+
+bool waitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 250 && !condition(); ++i) QTest::qWait(20);
+    return condition();
+}
+
+struct WindowTest : ::testing::Test {
+    ScratchDir dir;
+    std::vector<int> quitCodes;
+    std::vector<std::string> opened;
+    MainWindow window{[this](int code) { quitCodes.push_back(code); },
+                      [this](std::string_view address) { opened.emplace_back(address); }};
+
+    void SetUp() override {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    template <class T = QWidget>
+    T* control(int id) {
+        auto* widget = qobject_cast<T*>(window.control(id));
+        EXPECT_NE(widget, nullptr) << id;
+        return widget;
+    }
+    void click(int id) { QTest::mouseClick(control(id), Qt::LeftButton); }
+    QString labelText() { return control<QLabel>(ids::orderLabel)->text(); }
+    bool radioChecked(int id) { return control<QRadioButton>(id)->isChecked(); }
+
+    std::string image(const std::string& name, const ByteVector& bytes) {
+        writeBytes(dir.file(name), bytes);
+        return dir.file(name);
+    }
+
+    // The chooser action: types the path into Qt's own file dialog and presses Enter.
+    static ModalScript::Action choose(const std::string& path) {
+        return [path](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(chooser, nullptr);
+            auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(path));
+            QTest::keyClick(name, Qt::Key_Return);
+        };
+    }
+    static ModalScript::Action answer(std::string_view text, QMessageBox::StandardButton button) {
+        return [text = std::string(text), button](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), "Vidudadovez");
+            EXPECT_EQ(box->text().toStdString(), text);
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            QTest::mouseClick(box->button(button), Qt::LeftButton);
+        };
+    }
+
+    void load(const std::string& path) {
+        ModalScript script({choose(path)});
+        click(ids::loadButton);
+        EXPECT_EQ(script.handled(), 1u);
+        EXPECT_EQ(script.unexpected(), 0);
+    }
+};
+
+TEST_F(WindowTest, StartStateAtTheTopLeftInDialogUnits) {
+    EXPECT_EQ(window.windowTitle(), "Orderflip");
+    EXPECT_EQ(labelText(), "");
+    for (int id : {ids::littleEndianRadio, ids::doctorV64Radio, ids::bigEndianRadio}) EXPECT_FALSE(radioChecked(id));
+    for (int id : {ids::loadButton, ids::exitButton, ids::aboutButton, ids::swapButton, ids::littleEndianRadio,
+                   ids::doctorV64Radio, ids::bigEndianRadio})
+        EXPECT_TRUE(control(id)->isEnabled()) << id;
+    EXPECT_FALSE(control(ids::closeButton)->isEnabled());
+    EXPECT_EQ(control<QRadioButton>(ids::doctorV64Radio)->text(), "Doctor V64  [ B A D C ]");
+
+    EXPECT_EQ(window.frameGeometry().topLeft(), QGuiApplication::primaryScreen()->geometry().topLeft());
+    const BaseUnits units = baseUnitsOf(window.font());
+    EXPECT_EQ(window.size(), toPixels(0, 0, 191, 135, units).size());
+    EXPECT_EQ(control(ids::closeButton)->geometry(), toPixels(52, 7, 43, 15, units));
+    EXPECT_EQ(control(ids::swapProgress)->geometry(), toPixels(69, 110, 107, 11, units));
+
+    // Esc does not close the main window.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(quitCodes.empty());
+}
+
+TEST_F(WindowTest, TextReallyRenders) {
+    const QFontInfo info(window.font());
+    EXPECT_FALSE(info.family().isEmpty());
+    EXPECT_TRUE(info.bold());
+    QImage canvas(200, 40, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.setFont(window.font());
+    painter.setPen(Qt::black);
+    painter.drawText(canvas.rect(), Qt::AlignCenter, QStringLiteral("Carica ROM"));
+    painter.end();
+    int inked = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) inked += canvas.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(inked, 50);
+}
+
+TEST_F(WindowTest, LoadThroughTheChooserShowsTheOrder) {
+    const std::string path = image("game.v64", {0x37, 0x80, 0x40, 0x12, 0x00, 0x00, 0x0F, 0x00});
+    for (const char* other : {"game.z64", "game.n64", "game.rom", "game.bin", "GAME.V64", "notes.txt", "game64"})
+        writeBytes(dir.file(other), {0});
+
+    std::vector<std::string> listed;
+    QString filterShown;
+    ModalScript script({[&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        filterShown = chooser->selectedNameFilter();
+        chooser->setDirectory(QString::fromStdString(dir.path().string()));
+        auto* view = chooser->findChild<QListView*>("listView");
+        ASSERT_NE(view, nullptr);
+        // The listing fills in the background.
+        waitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 6; });
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed.push_back(view->model()->index(row, 0, view->rootIndex()).data().toString().toStdString());
+        choose(path)(modal);
+    }});
+    click(ids::loadButton);
+    ASSERT_EQ(script.handled(), 1u);
+
+    // Qt folds the double blank of the filter text into one.
+    EXPECT_EQ(filterShown, "N64 ROM File (*.bin *.rom *.*64)");
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"GAME.V64", "game.bin", "game.n64", "game.rom", "game.v64",
+                                                "game.z64"}));
+    EXPECT_EQ(window.windowTitle(), "Orderflip - game.v64");
+    EXPECT_EQ(labelText(), "Doctor V64 [ B A D C ]");
+    EXPECT_TRUE(radioChecked(ids::doctorV64Radio));
+    EXPECT_FALSE(control(ids::loadButton)->isEnabled());
+    EXPECT_TRUE(control(ids::closeButton)->isEnabled());
+    EXPECT_TRUE(window.grab().save(QString::fromStdString(shotDir + "/orderflip-main.png")));
+
+    // Clicking another radio button only moves the check.
+    click(ids::littleEndianRadio);
+    EXPECT_TRUE(radioChecked(ids::littleEndianRadio));
+    EXPECT_FALSE(radioChecked(ids::doctorV64Radio));
+    EXPECT_EQ(labelText(), "Doctor V64 [ B A D C ]");
+    EXPECT_EQ(readBytes(path)[0], 0x37);
+
+    // Closing restores the start state; the chooser then starts at the last choice,
+    // and cancelling it changes nothing.
+    click(ids::closeButton);
+    EXPECT_EQ(window.windowTitle(), "Orderflip");
+    EXPECT_EQ(labelText(), "");
+    EXPECT_FALSE(radioChecked(ids::littleEndianRadio));
+    EXPECT_TRUE(control(ids::loadButton)->isEnabled());
+    EXPECT_FALSE(control(ids::closeButton)->isEnabled());
+    QStringList startsAt;
+    ModalScript again({[&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        startsAt = chooser->selectedFiles();
+        QTest::keyClick(chooser, Qt::Key_Escape);
+    }});
+    click(ids::loadButton);
+    ASSERT_EQ(again.handled(), 1u);
+    EXPECT_EQ(startsAt, QStringList{QString::fromStdString(path)});
+    EXPECT_EQ(window.windowTitle(), "Orderflip");
+    EXPECT_TRUE(control(ids::loadButton)->isEnabled());
+}
+
+TEST_F(WindowTest, SwapAnswersBothQuestionsAndRenames) {
+    load(image("game.v64", {0x37, 0x80, 0x40, 0x12, 0x00, 0x00, 0x0F, 0x00}));
+    click(ids::bigEndianRadio);
+    bool blockedDuringQuestion = false;
+    bool buttonsBackAtFinalQuestion = false;
+    ModalScript script({
+        [&](QWidget* modal) {
+            blockedDuringQuestion = QApplication::activeModalWidget() == modal && modal->parentWidget() == &window;
+            answer(backupQuestion, QMessageBox::Yes)(modal);
+        },
+        [&](QWidget* modal) {
+            buttonsBackAtFinalQuestion = control(ids::closeButton)->isEnabled() &&
+                                         control(ids::exitButton)->isEnabled() &&
+                                         control(ids::aboutButton)->isEnabled();
+            EXPECT_EQ(control<QProgressBar>(ids::swapProgress)->value(), 1000);
+            answer(finalQuestion, QMessageBox::Yes)(modal);
+        },
+    });
+    click(ids::swapButton);
+    ASSERT_EQ(script.handled(), 2u);
+    EXPECT_EQ(script.unexpected(), 0);
+    EXPECT_TRUE(blockedDuringQuestion);
+    EXPECT_TRUE(buttonsBackAtFinalQuestion);
+
+    EXPECT_EQ(readBytes(dir.file("game.rom")), (ByteVector{0x80, 0x37, 0x12, 0x40, 0x00, 0x00, 0x00, 0x0F}));
+    EXPECT_EQ(readBytes(dir.file("game.v64.bak"))[0], 0x37);
+    EXPECT_FALSE(fs::exists(dir.file("game.v64")));
+    EXPECT_EQ(window.windowTitle(), "Orderflip - game.rom");
+    EXPECT_EQ(labelText(), "Big Endian [ A B C D ]");
+    EXPECT_TRUE(radioChecked(ids::bigEndianRadio));
+    EXPECT_EQ(control<QProgressBar>(ids::swapProgress)->value(), 0);
+
+    // A second swap, to little endian, answered No twice, opens the renamed file.
+    click(ids::littleEndianRadio);
+    ModalScript second({answer(backupQuestion, QMessageBox::No), answer(finalQuestion, QMessageBox::No)});
+    click(ids::swapButton);
+    EXPECT_EQ(second.handled(), 2u);
+    EXPECT_EQ(readBytes(dir.file("game.rom"))[0], 0x40);
+    EXPECT_EQ(window.windowTitle(), "Orderflip - game.rom");
+}
+
+TEST_F(WindowTest, UnknownOrderAndNoTargetGetAMessage) {
+    const std::string path = image("odd.bin", {0x12, 0x34, 0x56, 0x78});
+    load(path);
+    EXPECT_EQ(labelText(), " Formato sconosciuto ");
+    for (int id : {ids::littleEndianRadio, ids::doctorV64Radio, ids::bigEndianRadio}) EXPECT_FALSE(radioChecked(id));
+    std::string shown;
+    ModalScript script({[&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Vidudadovez");
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        shown = box->text().toStdString();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    }});
+    click(ids::swapButton);
+    EXPECT_EQ(script.handled(), 1u);
+    EXPECT_EQ(shown, pickTargetMessage);
+    EXPECT_EQ(readBytes(path), (ByteVector{0x12, 0x34, 0x56, 0x78}));
+}
+
+TEST_F(WindowTest, EsciAndTheCloseBoxEndWithZero) {
+    click(ids::exitButton);
+    window.close();
+    EXPECT_EQ(quitCodes, (std::vector<int>{0, 0}));
+}
+
+TEST(MainWindowProcess, CloseBoxEndsTheEventLoopWithZero) {
+    MainWindow window;  // the program's own quit
+    window.show();
+    QTimer::singleShot(0, &window, [&] { window.close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(WindowTest, AboutWindowOpensPagesAndCloses) {
+    bool checked = false;
+    ModalScript script({
+        [&](QWidget* modal) {
+            auto* about = dynamic_cast<AboutWindow*>(modal);
+            ASSERT_NE(about, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+            EXPECT_EQ(about->windowTitle(), "Riguardo questo vidudadovez");
+            EXPECT_FALSE(QFontInfo(about->font()).bold());
+            EXPECT_FALSE(QFontInfo(about->font()).family().isEmpty());
+            EXPECT_EQ(about->pos(), window.mapToGlobal(QPoint(0, 0)));
+            EXPECT_EQ(about->size(), toPixels(0, 0, 103, 127, baseUnitsOf(about->font())).size());
+            EXPECT_TRUE(about->grab().save(QString::fromStdString(shotDir + "/orderflip-about.png")));
+            QTest::mouseClick(about->control(ids::guidePageButton), Qt::LeftButton);
+            QTest::mouseClick(about->control(ids::formatsPageButton), Qt::LeftButton);
+            EXPECT_TRUE(about->isVisible());
+            checked = true;
+            QTest::mouseClick(about->control(ids::aboutOkButton), Qt::LeftButton);
+        },
+        [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); },
+    });
+    click(ids::aboutButton);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(opened, (std::vector<std::string>{std::string(guideAddress()), std::string(formatsAddress())}));
+    click(ids::aboutButton);  // closed by Esc this time
+    EXPECT_EQ(script.handled(), 2u);
+    EXPECT_EQ(script.unexpected(), 0);
+    EXPECT_TRUE(quitCodes.empty());
+}
+
+}  // namespace
+}  // namespace orderflip

@@ -1,0 +1,23 @@
+// The Qt window tests need one QApplication for the whole run; they run headless.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Qt and fontconfig keep allocations until exit; this covers test listing too,
+// which runs outside ctest's environment.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+#endif
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    // The chooser under test is Qt's own, the same on every desktop.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
