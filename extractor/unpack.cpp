@@ -1,9 +1,64 @@
 #include "unpack.h"
 
-namespace romdig {
+#include "image.h"
+#include "yaz0.h"
 
-UnpackStatus unpackYaz0Blocks(const std::uint8_t*, std::int32_t, const std::string&) {
-    return UnpackStatus::done;  // placeholder until the unpacker lands
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace romdig {
+namespace {
+
+constexpr std::uint8_t magic[4] = {'Y', 'a', 'z', '0'};
+constexpr std::int32_t headerSize = 16;  // magic, size, 8 bytes nobody reads
+
+// "<sourceName> <offset in lowercase hex>", however long the source name is.
+std::string blockFileName(const std::string& sourceName, std::int32_t offset) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(offset), 16).ptr;
+    return sourceName + ' ' + std::string(digits, end);
+}
+
+// Creates `name` and stores `bytes` with one write. False when the file cannot be
+// created or its bytes cannot be stored in full.
+bool writeBlockFile(const std::string& name, const std::uint8_t* bytes, std::size_t count) {
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = count == 0 || std::fwrite(bytes, 1, count, file) == count;
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+}  // namespace
+
+UnpackStatus unpackYaz0Blocks(const std::uint8_t* data, std::int32_t length, const std::string& sourceName) {
+    std::int32_t position = 0;
+    while (position < length) {
+        while (length - position > 3 && std::memcmp(data + position, magic, 4) != 0) ++position;
+        if (length - position <= 3) break;
+        const std::int32_t magicOffset = position;
+        // A header cut off by the end of the file holds no block we could read.
+        if (length - magicOffset < headerSize) break;
+
+        const auto declaredSize = static_cast<std::int32_t>(readBigEndian32(data + magicOffset + 4));
+        const std::int32_t streamStart = magicOffset + headerSize;
+        const std::int32_t streamLength = length - streamStart;
+        // Never more than the rest of the file can expand to, whatever the header claims.
+        const std::int32_t capacity = yaz0OutputCapacity(declaredSize, streamLength);
+
+        std::unique_ptr<std::uint8_t[]> output(new (std::nothrow) std::uint8_t[capacity > 0 ? capacity : 1]);
+        if (!output) break;  // nothing more can be unpacked from this file
+        const Yaz0Result r = decodeYaz0(data + streamStart, streamLength, output.get(), capacity, declaredSize);
+
+        if (!writeBlockFile(blockFileName(sourceName, magicOffset), output.get(),
+                            static_cast<std::size_t>(r.bytesWritten)))
+            return UnpackStatus::cannotCreate;
+        position = streamStart + r.bytesRead;
+    }
+    return UnpackStatus::done;
 }
 
 }  // namespace romdig
