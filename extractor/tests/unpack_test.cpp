@@ -1,0 +1,166 @@
+#include "unpack.h"
+#include "yaz0enc.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace romdig {
+namespace {
+
+namespace fs = std::filesystem;
+using Buffer = std::vector<std::uint8_t>;
+using Files = std::map<std::string, Buffer>;
+
+Buffer text(const std::string& s) { return Buffer(s.begin(), s.end()); }
+
+Buffer operator+(Buffer a, const Buffer& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A block whose stream holds nothing but literals, so its bytes can be placed by hand.
+Buffer literalBlock(const Buffer& data, std::uint32_t declared) {
+    Buffer block = text("Yaz0") + Buffer{std::uint8_t(declared >> 24), std::uint8_t(declared >> 16),
+                                         std::uint8_t(declared >> 8), std::uint8_t(declared), 0, 0, 0, 0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < data.size(); i += 8) {
+        const std::size_t n = std::min<std::size_t>(8, data.size() - i);
+        block.push_back(static_cast<std::uint8_t>(0xFF00 >> n));
+        block.insert(block.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
+                     data.begin() + static_cast<std::ptrdiff_t>(i + n));
+    }
+    return block;
+}
+
+std::string hex(std::size_t value) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%zx", value);
+    return digits;
+}
+
+Buffer encoded(const Buffer& data) { return yaz0enc::encodeBlock(data); }
+
+Buffer sample(std::size_t size, unsigned seed) {
+    Buffer b(size);
+    for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>((i / 5 * seed) ^ (i % 3));
+    return b;
+}
+
+class UnpackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "unpack_test_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+        fs::current_path(scratch_);
+    }
+    void TearDown() override {
+        fs::current_path(home_);
+        fs::remove_all(scratch_);
+    }
+
+    static UnpackStatus unpack(const Buffer& data, const std::string& name = "a.zobj") {
+        const Buffer exact(data);  // exactly sized, so ASan sees any over-read
+        return unpackYaz0Blocks(exact.data(), static_cast<std::int32_t>(exact.size()), name);
+    }
+
+    // Every regular file of the scratch folder with its bytes.
+    Files files() const {
+        Files found;
+        for (const auto& entry : fs::recursive_directory_iterator(scratch_)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            found[fs::relative(entry.path(), scratch_).string()] =
+                Buffer(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return found;
+    }
+
+private:
+    fs::path home_, scratch_;
+};
+
+TEST_F(UnpackTest, WritesOneFilePerBlockNamedByItsOffset) {
+    const Buffer first = sample(3000, 3), second = sample(700, 11);
+    const Buffer withMagicInside = text("xxYaz0") + Buffer{0, 0, 1, 0} + text("yy");
+    const Buffer spareCodeByte = text("Yaz0") + Buffer{0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0} +
+                                 Buffer{0xFF, 1, 2, 3, 4, 5, 6, 7, 8} + Buffer{0x00};
+    Buffer oddHeader = encoded(first);
+    for (int i = 8; i < 16; ++i) oddHeader[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0xA0 + i);
+    const Buffer sizeZero = literalBlock({}, 0);
+    const Buffer negative = literalBlock({}, 0x80000010);
+
+    struct Case {
+        const char* what;
+        Buffer data;
+        Files expected;
+    } cases[] = {
+        {"one block at the start", encoded(first), {{"a.zobj 0", first}}},
+        {"filler between and after blocks",
+         text("pad") + encoded(first) + text("filler") + encoded(second) + text("tail"),
+         {{"a.zobj 3", first}, {"a.zobj " + hex(3 + encoded(first).size() + 6), second}}},
+        {"Yaz0 inside a stream starts no block", literalBlock(withMagicInside, 12), {{"a.zobj 0", withMagicInside}}},
+        {"header bytes 8 to 15 are ignored", oddHeader, {{"a.zobj 0", first}}},
+        {"spare code byte, next block right after it", spareCodeByte + literalBlock({9}, 1),
+         {{"a.zobj 0", {1, 2, 3, 4, 5, 6, 7, 8}}, {"a.zobj 1a", {9}}}},
+        {"size 0: empty file, search goes on after the header", sizeZero + literalBlock({5}, 1),
+         {{"a.zobj 0", {}}, {"a.zobj 10", {5}}}},
+        {"top bit set: empty file, search goes on after the header", negative + literalBlock({5}, 1),
+         {{"a.zobj 0", {}}, {"a.zobj 10", {5}}}},
+        {"only the exact magic counts", text("yaz0YAZ0Yaz1") + Buffer(20, 0), {}},
+        {"no magic at all", text("Ya"), {}},
+        {"magic ending on the last byte", text("....Yaz0"), {}},
+        {"header cut off after a block", literalBlock({1, 2}, 2) + text("Yaz0") + Buffer{0, 0, 0, 1, 0, 0, 0},
+         {{"a.zobj 0", {1, 2}}}},
+        {"truncated stream keeps what it produced", literalBlock({1, 2, 3, 4, 5}, 9), {{"a.zobj 0", {1, 2, 3, 4, 5}}}},
+        {"huge size, short stream", literalBlock({7, 7, 7}, 0x7FFFFFFF), {{"a.zobj 0", {7, 7, 7}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, bytes] : files()) fs::remove(name);
+        EXPECT_EQ(unpack(c.data), UnpackStatus::done);
+        EXPECT_EQ(files(), c.expected);
+    }
+}
+
+TEST_F(UnpackTest, ReplacesAnExistingFile) {
+    std::ofstream("a.zobj 0", std::ios::binary) << std::string(5000, 'z');
+    ASSERT_EQ(unpack(literalBlock({1, 2, 3}, 3)), UnpackStatus::done);
+    EXPECT_EQ(files(), (Files{{"a.zobj 0", {1, 2, 3}}}));
+}
+
+TEST_F(UnpackTest, LongNamesWork) {
+    std::string folder;
+    for (int i = 0; i < 5; ++i) folder += std::string(60, char('a' + i)) + "/";
+    fs::create_directories(folder);
+    const std::string name = folder + std::string(100, 'n') + ".zdata";
+    ASSERT_GT(name.size(), 300u);
+    ASSERT_EQ(unpack(literalBlock({4}, 1), name), UnpackStatus::done);
+    EXPECT_EQ(files(), (Files{{name + " 0", {4}}}));
+}
+
+TEST_F(UnpackTest, StopsAtOnceWhenAFileCannotBeCreated) {
+    const Buffer data = literalBlock({1}, 1) + literalBlock({2}, 1) + literalBlock({3}, 1);
+    fs::create_directory("a.zobj 12");  // a folder stands where the second block's file goes
+    EXPECT_EQ(unpack(data), UnpackStatus::cannotCreate);
+    EXPECT_EQ(files(), (Files{{"a.zobj 0", {1}}}));  // the first stays, the third is never made
+}
+
+TEST_F(UnpackTest, AFailedWriteCountsAsNotCreated) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", "a.zobj 0");
+    EXPECT_EQ(unpack(literalBlock(Buffer(100, 1), 100)), UnpackStatus::cannotCreate);
+}
+
+}  // namespace
+}  // namespace romdig
