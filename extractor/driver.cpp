@@ -120,15 +120,15 @@ int runRomdig(const RunOptions& options, Console& console) {
     }
 
     const LoadedImage loaded = loadImage(imageName);
-    if (loaded.status == ImageStatus::tooLarge) {
+    if (loaded.status() == ImageStatus::tooLarge) {
         console << "File is too large to be a ROM image.\n";
         return 0;
     }
-    if (loaded.status != ImageStatus::ok) {
+    if (loaded.status() != ImageStatus::ok) {
         console << "File not found or could not be opened.\n";
         return 0;
     }
-    const Bytes image(loaded.bytes);
+    const Bytes image = loaded.bytes();
 
     const ByteOrderAnswer order = detectByteOrder(image, console);
     if (order == ByteOrderAnswer::quit) return 0;

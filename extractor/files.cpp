@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +103,28 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
+LoadedImage::LoadedImage(LoadedImage&& other) noexcept { *this = std::move(other); }
+
+LoadedImage& LoadedImage::operator=(LoadedImage&& other) noexcept {
+    if (this != &other) {
+        release();
+        status_ = other.status_;
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        copy_ = std::move(other.copy_);
+        view_ = mapping_ ? std::exchange(other.view_, {}) : std::span<const std::uint8_t>(copy_);
+        other.view_ = {};
+    }
+    return *this;
+}
+
+LoadedImage::~LoadedImage() { release(); }
+
+void LoadedImage::release() {
+    if (mapping_) ::munmap(mapping_, view_.size());
+    mapping_ = nullptr;
+    view_ = {};
+}
+
 LoadedImage loadImage(const std::string& path) {
     LoadedImage image;
     struct stat info {};
@@ -108,17 +132,25 @@ LoadedImage loadImage(const std::string& path) {
     if (file.fd < 0) return image;
     const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
     if (size >= (std::uint64_t(1) << 31)) {
-        image.status = ImageStatus::tooLarge;
+        image.status_ = ImageStatus::tooLarge;
         return image;
     }
-    image.bytes.resize(size);
+    // Mapping spares the copy and the zeroed pages a read would need.
+    if (size > 0 && S_ISREG(info.st_mode)) {
+        void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
+        if (mapping != MAP_FAILED) {
+            image.mapping_ = mapping;
+            image.view_ = {static_cast<const std::uint8_t*>(mapping), size};
+            image.status_ = ImageStatus::ok;
+            return image;
+        }
+    }
+    image.copy_.resize(size);
     std::uint64_t got = 0;
-    if (!readAll(file.fd, image.bytes.data(), size, got)) {
-        image.bytes.clear();
-        return image;
-    }
-    image.bytes.resize(got);
-    image.status = ImageStatus::ok;
+    if (!readAll(file.fd, image.copy_.data(), size, got)) return image;
+    image.copy_.resize(got);
+    image.view_ = image.copy_;
+    image.status_ = ImageStatus::ok;
     return image;
 }
 

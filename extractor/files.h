@@ -29,12 +29,31 @@ bool renameNoReplace(const std::string& from, const std::string& to);
 
 enum class ImageStatus { ok, cannotOpen, tooLarge };
 
-struct LoadedImage {
-    ImageStatus status = ImageStatus::cannotOpen;
-    std::vector<std::uint8_t> bytes;
+// A ROM image held in memory: mapped from its file, or read whole where the file
+// cannot be mapped.
+class LoadedImage {
+public:
+    LoadedImage() = default;
+    LoadedImage(LoadedImage&& other) noexcept;
+    LoadedImage& operator=(LoadedImage&& other) noexcept;
+    LoadedImage(const LoadedImage&) = delete;
+    LoadedImage& operator=(const LoadedImage&) = delete;
+    ~LoadedImage();
+
+    ImageStatus status() const { return status_; }
+    std::span<const std::uint8_t> bytes() const { return view_; }
+
+private:
+    friend LoadedImage loadImage(const std::string& path);
+    void release();
+
+    ImageStatus status_ = ImageStatus::cannotOpen;
+    void* mapping_ = nullptr;
+    std::vector<std::uint8_t> copy_;
+    std::span<const std::uint8_t> view_;
 };
 
-// Reads a ROM image once, whole. Images of 2 GiB or more are refused.
+// Opens a ROM image once. Images of 2 GiB or more are refused.
 LoadedImage loadImage(const std::string& path);
 
 }  // namespace romdig
