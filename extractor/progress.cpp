@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace romdig {
@@ -8,20 +9,19 @@ namespace {
 constexpr int cellCount = 50;
 }
 
-ProgressBar::ProgressBar(std::ostream& out, CellStyle style)
-    : out_(out),
-      backspaces_(cellCount, '\b'),
-      emptyCell_(style == CellStyle::utf8 ? "\xE2\x96\x92" : "\xB1"),
-      filledCell_(style == CellStyle::utf8 ? "\xE2\x96\x88" : "\xDB") {}
+ProgressBar::ProgressBar(std::ostream& out, CellStyle style) : out_(out), backspaces_(cellCount, '\b') {
+    const std::string emptyCell = style == CellStyle::utf8 ? "\xE2\x96\x92" : "\xB1";
+    const std::string filledCell = style == CellStyle::utf8 ? "\xE2\x96\x88" : "\xDB";
+    // Each draw moves back over the old bar, then prints all 50 cells.
+    for (int filled = 0; filled <= cellCount; ++filled) {
+        std::string draw = backspaces_;
+        for (int i = 0; i < cellCount; ++i) draw += i < filled ? filledCell : emptyCell;
+        draws_.push_back(std::move(draw));
+    }
+}
 
 void ProgressBar::update(int filled) {
-    if (filled > lastDrawn_) {
-        std::string text;
-        text.reserve(backspaces_.size() + cellCount * filledCell_.size());
-        text += backspaces_;
-        for (int i = 0; i < cellCount; ++i) text += i < filled ? filledCell_ : emptyCell_;
-        out_ << text;
-    }
+    if (filled > lastDrawn_) out_ << draws_[static_cast<std::size_t>(std::min(filled, cellCount))];
     lastDrawn_ = filled;
 }
 

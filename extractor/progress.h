@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace romdig {
 
@@ -38,7 +39,7 @@ public:
 private:
     std::ostream& out_;
     std::string backspaces_;
-    std::string emptyCell_, filledCell_;
+    std::vector<std::string> draws_;  // what a draw with 0 to 50 filled cells prints
     int lastDrawn_ = -1;
     std::int64_t nextScanCheck_ = INT64_MIN;
 };
