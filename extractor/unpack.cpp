@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <vector>
 
 namespace romdig {
 namespace {
@@ -49,11 +49,17 @@ UnpackStatus unpackYaz0Blocks(const std::uint8_t* data, std::int32_t length, con
         // Never more than the rest of the file can expand to, whatever the header claims.
         const std::int32_t capacity = yaz0OutputCapacity(declaredSize, streamLength);
 
-        std::unique_ptr<std::uint8_t[]> output(new (std::nothrow) std::uint8_t[capacity > 0 ? capacity : 1]);
-        if (!output) break;  // nothing more can be unpacked from this file
-        const Yaz0Result r = decodeYaz0(data + streamStart, streamLength, output.get(), capacity, declaredSize);
+        // One output area serves every block of the run: it grows to the largest
+        // block and spares fresh pages for each one.
+        static thread_local std::vector<std::uint8_t> output;
+        try {
+            if (output.size() < static_cast<std::size_t>(capacity)) output.resize(static_cast<std::size_t>(capacity));
+        } catch (const std::bad_alloc&) {
+            break;  // nothing more can be unpacked from this file
+        }
+        const Yaz0Result r = decodeYaz0(data + streamStart, streamLength, output.data(), capacity, declaredSize);
 
-        if (!writeBlockFile(blockFileName(sourceName, magicOffset), output.get(),
+        if (!writeBlockFile(blockFileName(sourceName, magicOffset), output.data(),
                             static_cast<std::size_t>(r.bytesWritten)))
             return UnpackStatus::cannotCreate;
         position = streamStart + r.bytesRead;
