@@ -27,7 +27,7 @@ bool readImage(const std::string& path, FileHandle& file, ImageBuffer& image, Co
                          std::to_string(size) + " byte)." + unchanged);
         return false;
     }
-    if (const int error = readExactly(file.get(), image.data(), image.size(), 0)) {
+    if (const int error = readWhole(file.get(), image.data(), image.size())) {
         view.showMessage("Impossibile leggere la ROM " + quoted(path) + ": " + errorText(error) + "." + unchanged);
         return false;
     }

@@ -81,10 +81,10 @@ int openForUpdate(const std::string& path, FileHandle& file, std::uint64_t& size
     return 0;
 }
 
-int readExactly(int fd, std::uint8_t* data, std::size_t length, std::uint64_t offset) {
+int readWhole(int fd, std::uint8_t* data, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(fd, data + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(fd, data + done, length - done, static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -92,7 +92,14 @@ int readExactly(int fd, std::uint8_t* data, std::size_t length, std::uint64_t of
         if (got == 0) return fileChanged;
         done += static_cast<std::size_t>(got);
     }
-    return 0;
+    // A file that grew since its length was taken would be converted only in part.
+    std::uint8_t extra = 0;
+    ssize_t got;
+    do {
+        got = ::pread(fd, &extra, 1, static_cast<off_t>(length));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return errno;
+    return got == 0 ? 0 : fileChanged;
 }
 
 int writeExactly(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset) {

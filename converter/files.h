@@ -11,7 +11,7 @@ namespace orderflip {
 
 // Failures are errno values, or one of these.
 constexpr int notRegularFile = -1;  // a directory, device or pipe where an image should be
-constexpr int fileChanged = -2;     // the file ended before the length it had when opened
+constexpr int fileChanged = -2;     // the file is no longer the length it had when opened
 
 // Italian wording of a failure code, lower case, for the middle of a sentence.
 std::string errorText(int code);
@@ -47,9 +47,10 @@ FirstByte readFirstByte(const std::string& path);
 // Opens a regular file for reading and writing in place; `size` gets its length.
 int openForUpdate(const std::string& path, FileHandle& file, std::uint64_t& size);
 
-// Exactly `length` bytes at `offset`, retrying short transfers; fileChanged when
-// the file ends early.
-int readExactly(int fd, std::uint8_t* data, std::size_t length, std::uint64_t offset);
+// The whole file, which must still be `length` bytes long, retrying short reads;
+// fileChanged when it ends early or goes on past `length`.
+int readWhole(int fd, std::uint8_t* data, std::size_t length);
+// Exactly `length` bytes at `offset`, retrying short writes.
 int writeExactly(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset);
 
 // Creates `path`, or empties it when it exists, and writes `length` bytes to it.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -58,6 +59,35 @@ TEST(OpenForUpdate, GivesTheLengthAndRefusesWhatIsNoImage) {
     EXPECT_EQ(openForUpdate(dir.file("missing.z64"), other, size), ENOENT);
     EXPECT_EQ(openForUpdate("/dev/null", other, size), notRegularFile);
     EXPECT_LT(other.get(), 0);
+}
+
+TEST(ReadWhole, RefusesAFileThatChangedLengthSinceOpened) {
+    ScratchDir dir;
+    const ByteVector bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    writeBytes(dir.file("image.z64"), bytes);
+    writeBytes(dir.file("empty.z64"), {});
+    struct Case {
+        const char* name;
+        std::size_t lengthAtOpen;
+        int error;
+    } cases[] = {
+        {"image.z64", 11, 0},
+        {"image.z64", 12, fileChanged},  // shrank
+        {"image.z64", 8, fileChanged},   // grew: the rest would stay unconverted
+        {"image.z64", 0, fileChanged},
+        {"empty.z64", 0, 0},
+    };
+    for (const auto& c : cases) {
+        FileHandle file;
+        std::uint64_t size = 0;
+        ASSERT_EQ(openForUpdate(dir.file(c.name), file, size), 0);
+        ByteVector data(c.lengthAtOpen + 1, 0xEE);
+        EXPECT_EQ(readWhole(file.get(), data.data(), c.lengthAtOpen), c.error) << c.name << " " << c.lengthAtOpen;
+        EXPECT_EQ(data.back(), 0xEE) << "nothing read past the length";
+        if (c.error == 0) {
+            EXPECT_TRUE(std::equal(data.begin(), data.end() - 1, bytes.begin()));
+        }
+    }
 }
 
 TEST(WriteWholeFile, ReplacesContentAndLeavesNoCutOffCopy) {
