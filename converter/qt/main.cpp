@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    orderflip::storeNoToolkitSettings();
     orderflip::MainWindow window;
     window.show();
     return QApplication::exec();

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSettings>
 #include <QUrl>
 
 namespace orderflip {
@@ -31,6 +32,13 @@ void quitApplication(int code) {
 
 void openInBrowser(std::string_view address) {
     QDesktopServices::openUrl(QUrl(toQString(address)));
+}
+
+void storeNoToolkitSettings() {
+    // Qt's file chooser writes its settings whenever it closes; orderflip keeps
+    // none. Settings under a path that can never be created are read as empty and
+    // never written.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
 MainWindow::MainWindow(QuitHandler quit, AddressOpener opener)
@@ -83,11 +91,14 @@ void MainWindow::setCaption(std::string_view text) {
 
 bool MainWindow::askYesNo(std::string_view text) {
     QMessageBox box(QMessageBox::NoIcon, boxCaption, toQString(text), QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
 }
 
 void MainWindow::showMessage(std::string_view text) {
     QMessageBox box(QMessageBox::Warning, boxCaption, toQString(text), QMessageBox::Ok, this);
+    // The text can hold a file name, which must not be taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

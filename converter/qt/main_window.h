@@ -17,6 +17,9 @@ using AddressOpener = std::function<void(std::string_view address)>;
 
 void quitApplication(int code);
 void openInBrowser(std::string_view address);
+// Keeps Qt from saving the file chooser's history and layout into the user's
+// settings; call once, before any window is made.
+void storeNoToolkitSettings();
 
 class MainWindow final : public QWidget, public MainWindowPort {
 public:

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -243,6 +244,9 @@ TEST_F(WindowTest, LoadThroughTheChooserShowsTheOrder) {
     EXPECT_EQ(startsAt, QStringList{QString::fromStdString(path)});
     EXPECT_EQ(window.windowTitle(), "Orderflip");
     EXPECT_TRUE(control(ids::loadButton)->isEnabled());
+
+    // The chooser keeps no history in the user's settings.
+    EXPECT_FALSE(fs::exists(fs::path(std::getenv("XDG_CONFIG_HOME")) / "QtProject.conf"));
 }
 
 TEST_F(WindowTest, SwapAnswersBothQuestionsAndRenames) {
@@ -304,6 +308,29 @@ TEST_F(WindowTest, UnknownOrderAndNoTargetGetAMessage) {
     EXPECT_EQ(script.handled(), 1u);
     EXPECT_EQ(shown, pickTargetMessage);
     EXPECT_EQ(readBytes(path), (ByteVector{0x12, 0x34, 0x56, 0x78}));
+}
+
+TEST_F(WindowTest, FailureMessageShowsTheFileNameAsPlainText) {
+    // A legal file name that Qt would otherwise take for markup and drop.
+    const std::string path = image("<i>game.v64", {0x37, 0x80, 0x40, 0x12});
+    load(path);
+    fs::remove(path);
+    click(ids::bigEndianRadio);
+    ModalScript script({[&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Vidudadovez");
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        auto* text = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->textFormat(), Qt::PlainText);
+        EXPECT_NE(text->text().toStdString().find("Impossibile aprire la ROM \"" + path + "\""), std::string::npos);
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    }});
+    click(ids::swapButton);
+    EXPECT_EQ(script.handled(), 1u);
+    EXPECT_EQ(script.unexpected(), 0);
+    EXPECT_FALSE(fs::exists(path + ".bak"));
 }
 
 TEST_F(WindowTest, EsciAndTheCloseBoxEndWithZero) {

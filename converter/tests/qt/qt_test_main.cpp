@@ -1,9 +1,12 @@
 // The Qt window tests need one QApplication for the whole run; they run headless.
+#include "main_window.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Qt and fontconfig keep allocations until exit; this covers test listing too,
@@ -15,7 +18,11 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Whatever Qt would save as user settings lands in the build folder, where a
+    // test can see it, and never in the home folder.
+    ::setenv("XDG_CONFIG_HOME", (std::filesystem::current_path() / "qt-config").c_str(), 1);
     QApplication app(argc, argv);
+    orderflip::storeNoToolkitSettings();
     // The chooser under test is Qt's own, the same on every desktop.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     ::testing::InitGoogleTest(&argc, argv);
