@@ -96,7 +96,8 @@ ExportEnd exportResources(Bytes image, bool byteSwap, const RowNames& rowNames, 
     console << "Phase 1 complete.\n"
                "Phase 3: Exporting file tables for reference purposes.\n";
     const std::string dbName = tableFileName(imageName);
-    if (!writeFile(dbName, tableFileBytes(rowNames, table)))
+    // An image named like its table file ("x.db") must not be replaced by the table.
+    if (sameFile(dbName, imageName) || !writeFile(dbName, tableFileBytes(rowNames, table)))
         console << "Could not create file " << dbName << ".  File tables not saved.\n";
     console << "Phase 3 complete.\n"
                "Smart extraction complete.\n";

@@ -62,12 +62,6 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::
     return data;
 }
 
-bool fileExists(const std::string& path) {
-    struct stat info {};
-    Fd file(openForReading(path, info));
-    return file.fd >= 0;
-}
-
 std::optional<std::uint64_t> fileSize(const std::string& path) {
     struct stat info {};
     Fd file(openForReading(path, info));
@@ -87,6 +81,12 @@ std::optional<std::uint64_t> writeFile(const std::string& path, std::span<const 
     }
     const off_t end = ::lseek(file.fd, 0, SEEK_END);
     return end < 0 ? 0 : static_cast<std::uint64_t>(end);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {

@@ -14,15 +14,16 @@ namespace romdig {
 std::optional<std::vector<std::uint8_t>> readFile(const std::string& path,
                                                   std::uint64_t limit = UINT64_MAX);
 
-// A file counts as existing when it can be opened for reading; a directory does not.
-bool fileExists(const std::string& path);
-
-// Size of a file that exists, in bytes.
+// Size of a file that exists, in bytes. A file counts as existing when it can be
+// opened for reading; a directory does not.
 std::optional<std::uint64_t> fileSize(const std::string& path);
 
 // Creates or truncates `path` and writes `data`; returns the file's size afterwards,
 // or nothing when it could not be created.
 std::optional<std::uint64_t> writeFile(const std::string& path, std::span<const std::uint8_t> data);
+
+// Whether both paths name one existing file (through links or different spellings).
+bool sameFile(const std::string& a, const std::string& b);
 
 // Moves `from` to `to` unless `to` exists. Sets errno on failure.
 bool renameNoReplace(const std::string& from, const std::string& to);

@@ -1,6 +1,7 @@
 #include "writer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "console.h"
 #include "files.h"
@@ -10,25 +11,25 @@ namespace romdig {
 
 WrittenRow ExportWriter::write(std::string fileName, const ResourceRow& row) {
     bool compressed = row.rawLength != row.realLength;
-    bool exists = fileExists(fileName);
-    if (!exists && !row.named) {
+    // The size of a file left by an earlier run; nothing when there is none.
+    std::optional<std::uint64_t> existing = fileSize(fileName);
+    if (!existing && !row.named) {
         // An earlier run may already have given this address-named file its extension.
         for (const char* extension : {".zdata", ".zmap", ".zscene"}) {
-            if (fileExists(fileName + extension)) {
+            if ((existing = fileSize(fileName + extension))) {
                 fileName += extension;
-                exists = true;
                 break;
             }
         }
     }
     bool fresh = false;
-    if (!exists || decideForExisting(fileName, row, compressed) == Decision::overwrite) fresh = copy(fileName, row);
+    if (!existing || decideForExisting(fileName, *existing, row, compressed) == Decision::overwrite)
+        fresh = copy(fileName, row);
     return {fileName, compressed, fresh};
 }
 
-ExportWriter::Decision ExportWriter::decideForExisting(const std::string& fileName, const ResourceRow& row,
-                                                       bool& compressed) {
-    const std::uint64_t size = fileSize(fileName).value_or(0);
+ExportWriter::Decision ExportWriter::decideForExisting(const std::string& fileName, std::uint64_t size,
+                                                       const ResourceRow& row, bool& compressed) {
     if (size == row.rawLength) {
         console_ << "File " << fileName << " already exists and has proper filesize.  File skipped.\n";
         compressed = false;

@@ -32,7 +32,9 @@ public:
 
 private:
     enum class Decision { keep, overwrite };
-    Decision decideForExisting(const std::string& fileName, const ResourceRow& row, bool& compressed);
+    // `size`: the existing file's size.
+    Decision decideForExisting(const std::string& fileName, std::uint64_t size, const ResourceRow& row,
+                               bool& compressed);
     // Returns whether the file now holds all of the row's stored bytes.
     bool copy(const std::string& fileName, const ResourceRow& row);
 

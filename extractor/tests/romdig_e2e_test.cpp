@@ -120,6 +120,19 @@ TEST(RomdigRun, ExtractsNamedResourcesAndTheTableFile) {
                                 finish);
 }
 
+TEST(RomdigRun, AnImageNamedLikeItsTableFileIsKept) {
+    ScratchDir dir;
+    const auto image = smallImage({"misc"}, {{1, 2, 3}});
+    writeBytes("game.db", image);
+    const auto run = romdig({"./game.db"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, banner + littleEndian + names(1) + rows(1) + match + phase1 + exported("misc.zdata", 3) +
+                              "Phase 1 complete.\nPhase 3: Exporting file tables for reference purposes.\n"
+                              "Could not create file ./game.db.  File tables not saved.\n"
+                              "Phase 3 complete.\nSmart extraction complete.\nExtraction process complete.\n");
+    EXPECT_EQ(readBytes("game.db"), image);
+}
+
 TEST(RomdigRun, PromptsForTheNameWhenNoArgumentIsGiven) {
     ScratchDir dir;
     writeBytes("game.z64", smallImage({}, {}));
