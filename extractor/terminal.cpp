@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <langinfo.h>
@@ -16,13 +17,19 @@ void pauseForKey() {
         termios saved {};
         if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
             termios raw = saved;
-            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            // Interrupt keys arrive as plain bytes here, so that the terminal is
+            // restored before they take effect; otherwise Ctrl-C would leave it raw.
+            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
             ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-            char key = 0;
-            [[maybe_unused]] const ssize_t got = ::read(STDIN_FILENO, &key, 1);
+            cc_t key = 0;
+            const ssize_t got = ::read(STDIN_FILENO, &key, 1);
             ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+            if (got == 1 && (saved.c_lflag & ISIG) != 0 && key != _POSIX_VDISABLE) {
+                if (key == saved.c_cc[VINTR]) std::raise(SIGINT);
+                if (key == saved.c_cc[VQUIT]) std::raise(SIGQUIT);
+            }
         }
     }
     std::cout << "\n";
