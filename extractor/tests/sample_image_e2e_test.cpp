@@ -1,6 +1,7 @@
 // romdig over images from the sample builder, compressed rows included.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -97,6 +98,36 @@ TEST(SampleImage, PairSwappedImageDecodesTheSame) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("Byte order is big endian.  Byteswapping enabled.\n"), std::string::npos);
     expectResourcesExtracted(resources, true);
+}
+
+// A compressed row named by address is unpacked under its bare name, then renamed
+// by its stored bytes; a rerun finds it by the fallback and unpacks it again.
+TEST(SampleImage, AddressNamedCompressedRowIsUnpackedBeforeItsRename) {
+    ScratchDir dir;
+    const ByteVector data(300, 0x16);
+    const std::vector<romgen::Resource> resources = {{"boot", {1, 2, 3, 4}}, {"map", data, true}};
+    romgen::Layout layout;
+    layout.withNames = false;
+    layout.order = romgen::ByteOrder::pairSwapped;
+    const auto built = romgen::buildRom(resources, layout);
+    writeBytes("sample.v64", built.image);
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", built.rows.at(1).storedStart);
+    const std::string name = hex;
+
+    const auto first = romdig("sample.v64", "2");
+    EXPECT_EQ(first.status, 0);
+    EXPECT_NE(first.output.find(" bytes)\nDecompressing " + name + "...\nPhase 1 complete.\n"), std::string::npos);
+    EXPECT_EQ(readBytes(name + " 0"), data);
+    EXPECT_TRUE(std::filesystem::exists(name + ".zdata"));  // its stored bytes begin "Yaz0"
+    EXPECT_FALSE(std::filesystem::exists(name));
+
+    std::filesystem::remove(name + " 0");
+    const auto again = romdig("sample.v64", "2");
+    EXPECT_NE(again.output.find("File " + name + ".zdata already exists but has not been decompressed.\n"
+                                "Decompressing " + name + ".zdata...\n"),
+              std::string::npos);
+    EXPECT_EQ(readBytes(name + ".zdata 0"), data);
 }
 
 TEST(SampleImage, BlockFileThatCannotBeCreatedEndsTheProcess) {
