@@ -1,10 +1,10 @@
 #include "unpack.h"
 
+#include "files.h"
 #include "image.h"
 #include "yaz0.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -20,16 +20,6 @@ std::string blockFileName(const std::string& sourceName, std::int32_t offset) {
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(offset), 16).ptr;
     return sourceName + ' ' + std::string(digits, end);
-}
-
-// Creates `name` and stores `bytes` with one write. False when the file cannot be
-// created or its bytes cannot be stored in full.
-bool writeBlockFile(const std::string& name, const std::uint8_t* bytes, std::size_t count) {
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = count == 0 || std::fwrite(bytes, 1, count, file) == count;
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
 }
 
 }  // namespace
@@ -59,8 +49,9 @@ UnpackStatus unpackYaz0Blocks(const std::uint8_t* data, std::int32_t length, con
         }
         const Yaz0Result r = decodeYaz0(data + streamStart, streamLength, output.data(), capacity, declaredSize);
 
-        if (!writeBlockFile(blockFileName(sourceName, magicOffset), output.data(),
-                            static_cast<std::size_t>(r.bytesWritten)))
+        // A file that cannot be created or that does not take every byte ends the unpacking.
+        const auto count = static_cast<std::size_t>(r.bytesWritten);
+        if (writeFile(blockFileName(sourceName, magicOffset), {output.data(), count}) != count)
             return UnpackStatus::cannotCreate;
         position = streamStart + r.bytesRead;
     }
