@@ -83,8 +83,8 @@ std::vector<std::string> collectNames(Bytes image, bool byteSwap, std::uint32_t 
     return names;
 }
 
-}  // namespace
-
+// The big-endian word that readRomBytes(image, offset, 4, swap) holds, without
+// building a byte string for each of the millions of words a scan reads.
 std::uint32_t readRomWord(Bytes image, std::int64_t offset, bool swap) {
     std::uint8_t b[4];
     for (int i = 0; i < 4; ++i) {
@@ -97,6 +97,8 @@ std::uint32_t readRomWord(Bytes image, std::int64_t offset, bool swap) {
     }
     return readBigEndian32(b);
 }
+
+}  // namespace
 
 NameDatabase scanNameDatabase(Bytes image, bool byteSwap, Console& console, ProgressBar& bar) {
     NameDatabase result;

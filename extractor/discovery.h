@@ -24,9 +24,6 @@ struct FileTable {
     std::size_t size() const { return colRawAddress.size(); }
 };
 
-// The big-endian word that readRomBytes(image, offset, 4, swap) holds.
-std::uint32_t readRomWord(Bytes image, std::int64_t offset, bool swap);
-
 NameDatabase scanNameDatabase(Bytes image, bool byteSwap, Console& console, ProgressBar& bar);
 
 FileTable scanFileTable(Bytes image, bool byteSwap, std::uint32_t start, Console& console, ProgressBar& bar);
