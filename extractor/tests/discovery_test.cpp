@@ -10,15 +10,10 @@ namespace {
 
 using test::ImageBuilder;
 using test::ScriptedConsole;
+using test::tableQuestion;
+using test::nameQuestion;
+using test::countOf;
 
-const std::string nameQuestion =
-    "Scan has yielded no results in the typical detection area. This ROM most likely\n"
-    "does not contain a name database.  There is a slight chance that it could be\n"
-    "in the higher address ranges.  Continue scanning? (Y/N/y/n) ";
-const std::string tableQuestion =
-    "Scan has yielded no results in the typical detection area. This ROM most likely\n"
-    "does not contain an address database. There is a slight chance that it could be\n"
-    "in the higher address ranges.  Continue scanning? (Y/N/y/n) ";
 
 NameDatabase scanNames(const test::ByteVector& image, bool swap, ScriptedConsole& io) {
     ProgressBar bar(io.out, CellStyle::codePage437);
@@ -28,12 +23,6 @@ NameDatabase scanNames(const test::ByteVector& image, bool swap, ScriptedConsole
 FileTable scanTable(const test::ByteVector& image, std::uint32_t start, ScriptedConsole& io, bool swap = false) {
     ProgressBar bar(io.out, CellStyle::codePage437);
     return scanFileTable(image, swap, start, io.console, bar);
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 TEST(NameScan, FindsMakeromOnlyAtTheFirstTwoBytesOfAWindow) {
@@ -114,7 +103,7 @@ TEST(NameScan, QuestionBeyondTheTypicalArea) {
     for (const auto& c : cases) {
         ScriptedConsole io(c.answers);
         EXPECT_FALSE(scanNames(image, false, io).found);
-        EXPECT_EQ(count(io.printed(), nameQuestion), c.questions) << c.answers;
+        EXPECT_EQ(countOf(io.printed(), nameQuestion), c.questions) << c.answers;
         EXPECT_EQ(io.printed().find('\b'), std::string::npos);
     }
 }

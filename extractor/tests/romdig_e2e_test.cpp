@@ -13,6 +13,8 @@ namespace romdig {
 namespace {
 
 using test::ByteVector;
+using test::tableQuestion;
+using test::nameQuestion;
 using test::ImageBuilder;
 using test::readBytes;
 using test::runProcess;
@@ -45,14 +47,6 @@ const std::string note =
 const std::string finish =
     "Phase 1 complete.\nPhase 3: Exporting file tables for reference purposes.\nPhase 3 complete.\n"
     "Smart extraction complete.\nExtraction process complete.\n";
-const std::string nameQuestion =
-    "Scan has yielded no results in the typical detection area. This ROM most likely\n"
-    "does not contain a name database.  There is a slight chance that it could be\n"
-    "in the higher address ranges.  Continue scanning? (Y/N/y/n) ";
-const std::string tableQuestion =
-    "Scan has yielded no results in the typical detection area. This ROM most likely\n"
-    "does not contain an address database. There is a slight chance that it could be\n"
-    "in the higher address ranges.  Continue scanning? (Y/N/y/n) ";
 
 std::string scanned(const std::string& what, std::size_t count) {
     return what + " database located in ROM image.  Scanning...\nScan complete.  Resulting size of database: " +

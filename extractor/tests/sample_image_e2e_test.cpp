@@ -14,6 +14,7 @@ namespace romdig {
 namespace {
 
 using test::ByteVector;
+using test::countOf;
 using test::readBytes;
 using test::runProcess;
 using test::ScratchDir;
@@ -21,12 +22,6 @@ using test::writeBytes;
 
 test::ProcessResult romdig(const std::string& image, const std::string& input = "") {
     return runProcess(ROMDIG_PATH, {image}, input);
-}
-
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 std::vector<romgen::Resource> smallSet() {
@@ -74,16 +69,16 @@ TEST(SampleImage, CompressedRowsAreUnpackedAndARerunUnpacksAgain) {
 
     const auto first = romdig("sample.z64");
     EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(count(first.output, "Decompressing "), compressed);
-    EXPECT_EQ(count(first.output, "File successfully exported: "), resources.size());
+    EXPECT_EQ(countOf(first.output, "Decompressing "), compressed);
+    EXPECT_EQ(countOf(first.output, "File successfully exported: "), resources.size());
     expectResourcesExtracted(resources, false);
 
     const auto again = romdig("sample.z64");
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(count(again.output, "already exists but has not been decompressed.\n"), compressed);
-    EXPECT_EQ(count(again.output, "already exists and has proper filesize.  File skipped.\n"),
+    EXPECT_EQ(countOf(again.output, "already exists but has not been decompressed.\n"), compressed);
+    EXPECT_EQ(countOf(again.output, "already exists and has proper filesize.  File skipped.\n"),
               resources.size() - compressed);
-    EXPECT_EQ(count(again.output, "Decompressing "), compressed);
+    EXPECT_EQ(countOf(again.output, "Decompressing "), compressed);
     EXPECT_EQ(again.output.find("(Y/N/y/n/A/a)"), std::string::npos);
     expectResourcesExtracted(resources, false);
 }

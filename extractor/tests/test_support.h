@@ -66,6 +66,13 @@ private:
     std::filesystem::path path_;
 };
 
+// The continue questions of the two scans, as printed.
+extern const std::string nameQuestion;
+extern const std::string tableQuestion;
+
+// How often `part` occurs in `text`.
+std::size_t countOf(const std::string& text, const std::string& part);
+
 void writeBytes(const std::filesystem::path& path, const ByteVector& bytes);
 ByteVector readBytes(const std::filesystem::path& path);
 
