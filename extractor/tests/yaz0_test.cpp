@@ -1,4 +1,5 @@
 #include "yaz0.h"
+#include "yaz0_reference.h"
 #include "yaz0enc.h"
 
 #include <gtest/gtest.h>
@@ -42,40 +43,10 @@ Decoded decode(const Buffer& stream, std::int32_t declaredSize) {
     return decode(stream, declaredSize, std::max(declaredSize, 0) + 272);
 }
 
-// Byte-at-a-time decoder with the same all-or-nothing bounds: the yardstick for the fast paths.
+// The byte-at-a-time yardstick for the fast paths.
 Yaz0Result referenceDecode(const Buffer& source, Buffer& destination, std::int32_t declaredSize) {
-    const auto srcLen = static_cast<std::int64_t>(source.size());
-    const auto dstLen = static_cast<std::int64_t>(destination.size());
-    std::int64_t src = 0, out = 0, consumed = 0;
-    unsigned code = 0;
-    int bits = 0;
-    while (out < declaredSize) {
-        if (bits == 0) {
-            if (src >= srcLen) break;
-            code = source[src++];
-            bits = 8;
-        }
-        if (code & 0x80) {
-            if (src >= srcLen || out >= dstLen) break;
-            destination[out++] = source[src++];
-        } else {
-            if (src + 2 > srcLen) break;
-            const unsigned b1 = source[src], distance = (((b1 & 15u) << 8) | source[src + 1]) + 1;
-            std::int64_t length = (b1 >> 4) + 2, size = 2;
-            if (length == 2) {
-                if (src + 3 > srcLen) break;
-                length = source[src + 2] + 18;
-                size = 3;
-            }
-            if (distance > out || out + length > dstLen) break;
-            for (std::int64_t i = 0; i < length; ++i, ++out) destination[out] = destination[out - distance];
-            src += size;
-        }
-        code = (code << 1) & 0xFF;
-        --bits;
-        consumed = src;
-    }
-    return {static_cast<std::int32_t>(consumed), static_cast<std::int32_t>(out)};
+    return yaz0ref::decodeByteByByte(source.data(), static_cast<std::int64_t>(source.size()), destination.data(),
+                                     static_cast<std::int64_t>(destination.size()), declaredSize);
 }
 
 // Literals and back-references, with code bytes placed for every eight items.
