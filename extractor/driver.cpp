@@ -96,8 +96,7 @@ ExportEnd exportResources(Bytes image, bool byteSwap, const RowNames& rowNames, 
     console << "Phase 1 complete.\n"
                "Phase 3: Exporting file tables for reference purposes.\n";
     const std::string dbName = tableFileName(imageName);
-    // An image named like its table file ("x.db") must not be replaced by the table.
-    if (sameFile(dbName, imageName) || !writeFile(dbName, tableFileBytes(rowNames, table)))
+    if (!writeFile(dbName, tableFileBytes(rowNames, table)))
         console << "Could not create file " << dbName << ".  File tables not saved.\n";
     console << "Phase 3 complete.\n"
                "Smart extraction complete.\n";
@@ -130,6 +129,8 @@ int runRomdig(const RunOptions& options, Console& console) {
         return 0;
     }
     const Bytes image = loaded.bytes();
+    // No output file may replace the image, whatever its name ("x.db", "Door.zactor").
+    keepUnwritten(imageName);
 
     const ByteOrderAnswer order = detectByteOrder(image, console);
     if (order == ByteOrderAnswer::quit) return 0;

@@ -69,7 +69,29 @@ std::optional<std::uint64_t> fileSize(const std::string& path) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+namespace {
+
+// The file writeFile must leave alone, by device and inode.
+std::optional<std::pair<dev_t, ino_t>> keptFile;
+
+bool isKept(const std::string& path) {
+    struct stat info {};
+    return keptFile && ::stat(path.c_str(), &info) == 0 && keptFile->first == info.st_dev &&
+           keptFile->second == info.st_ino;
+}
+
+}  // namespace
+
+void keepUnwritten(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) keptFile = std::make_pair(info.st_dev, info.st_ino);
+}
+
 std::optional<std::uint64_t> writeFile(const std::string& path, std::span<const std::uint8_t> data) {
+    if (isKept(path)) {
+        errno = EBUSY;
+        return std::nullopt;
+    }
     Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.fd < 0) return std::nullopt;
     std::uint64_t done = 0;
@@ -81,12 +103,6 @@ std::optional<std::uint64_t> writeFile(const std::string& path, std::span<const 
     }
     const off_t end = ::lseek(file.fd, 0, SEEK_END);
     return end < 0 ? 0 : static_cast<std::uint64_t>(end);
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {

@@ -19,11 +19,13 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path,
 std::optional<std::uint64_t> fileSize(const std::string& path);
 
 // Creates or truncates `path` and writes `data`; returns the file's size afterwards,
-// or nothing when it could not be created.
+// or nothing when it could not be created or is the file kept by keepUnwritten.
 std::optional<std::uint64_t> writeFile(const std::string& path, std::span<const std::uint8_t> data);
 
-// Whether both paths name one existing file (through links or different spellings).
-bool sameFile(const std::string& a, const std::string& b);
+
+// From now on writeFile refuses `path`, under whatever name it is reached: the ROM
+// image stays mapped for the whole run and must never be truncated under it.
+void keepUnwritten(const std::string& path);
 
 // Moves `from` to `to` unless `to` exists. Sets errno on failure.
 bool renameNoReplace(const std::string& from, const std::string& to);

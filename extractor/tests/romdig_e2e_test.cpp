@@ -127,6 +127,20 @@ TEST(RomdigRun, AnImageNamedLikeItsTableFileIsKept) {
     EXPECT_EQ(readBytes("game.db"), image);
 }
 
+TEST(RomdigRun, AnImageNamedLikeAResourceIsNeverOverwritten) {
+    ScratchDir dir;
+    const auto image = smallImage({"ovl_Door"}, {{1, 2, 3}});
+    writeBytes("Door.zactor", image);
+    const auto run = romdig({"Door.zactor"}, "y");
+    EXPECT_EQ(run.status, 0);
+    const std::string prompt =
+        "File Door.zactor already exists but has different filesize.  Delete\n"
+        " old version? (Use A if you want to delete ALL old versions.)\n(Y/N/y/n/A/a)";
+    EXPECT_EQ(run.output, banner + littleEndian + names(1) + rows(1) + match + phase1 + prompt +
+                              "Could not create file Door.zactor.  File will be skipped.\n" + finish);
+    EXPECT_EQ(readBytes("Door.zactor"), image);
+}
+
 TEST(RomdigRun, PromptsForTheNameWhenNoArgumentIsGiven) {
     ScratchDir dir;
     writeBytes("game.z64", smallImage({}, {}));
