@@ -25,6 +25,12 @@ void pauseForKey() {
             ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
             cc_t key = 0;
             const ssize_t got = ::read(STDIN_FILENO, &key, 1);
+            // Arrow and function keys send several bytes at once; take the rest of
+            // the key too, so it does not reach the file name prompt.
+            raw.c_cc[VMIN] = 0;
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+            cc_t rest[16];
+            [[maybe_unused]] const ssize_t more = ::read(STDIN_FILENO, rest, sizeof rest);
             ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
             if (got == 1 && (saved.c_lflag & ISIG) != 0 && key != _POSIX_VDISABLE) {
                 if (key == saved.c_cc[VINTR]) std::raise(SIGINT);

@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "test_support.h"
+
 namespace romdig {
 namespace {
 
@@ -21,9 +23,11 @@ struct TerminalRun {
     std::string output;
 };
 
-// Runs romdig on a fresh pseudo-terminal, presses `key` at the pause and returns
-// what it left behind. Nothing when no pseudo-terminal can be had.
-std::optional<TerminalRun> pressKeyAtPause(char key) {
+// Runs romdig on a fresh pseudo-terminal, presses `key` at the pause (one key may
+// send several bytes), then types `typed`, and returns what it left behind.
+// Nothing when no pseudo-terminal can be had.
+std::optional<TerminalRun> pressKeyAtPause(const std::string& key, const char* argument = "missing.z64",
+                                           const std::string& typed = "") {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return std::nullopt;
     const std::string slave = ::ptsname(master);
@@ -35,7 +39,7 @@ std::optional<TerminalRun> pressKeyAtPause(char key) {
         ::dup2(fd, STDOUT_FILENO);
         ::close(master);
         ::setenv("LC_ALL", "C", 1);
-        ::execl(ROMDIG_PATH, ROMDIG_PATH, "missing.z64", static_cast<char*>(nullptr));
+        ::execl(ROMDIG_PATH, ROMDIG_PATH, argument, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     TerminalRun run;
@@ -51,7 +55,11 @@ std::optional<TerminalRun> pressKeyAtPause(char key) {
     while (run.output.find("continue . . . ") == std::string::npos && readSome(10000)) {
     }
     ::usleep(100000);  // let romdig reach its read of the key
-    [[maybe_unused]] const ssize_t sent = ::write(master, &key, 1);
+    [[maybe_unused]] const ssize_t sent = ::write(master, key.data(), key.size());
+    if (!typed.empty()) {
+        ::usleep(100000);
+        [[maybe_unused]] const ssize_t more = ::write(master, typed.data(), typed.size());
+    }
     while (readSome(2000)) {
     }
     ::waitpid(child, &run.waitStatus, 0);
@@ -65,14 +73,14 @@ std::optional<TerminalRun> pressKeyAtPause(char key) {
 
 TEST(RomdigTerminal, PauseRestoresTheTerminalWhateverTheKey) {
     struct Case {
-        char key;
+        std::string key;
         bool interrupted;
-    } cases[] = {{'x', false}, {'\x03', true}};  // any key; Ctrl-C
+    } cases[] = {{"x", false}, {"\x03", true}};  // any key; Ctrl-C
     for (const auto& c : cases) {
         const auto run = pressKeyAtPause(c.key);
         if (!run) GTEST_SKIP() << "no pseudo-terminal";
-        EXPECT_TRUE(run->echo) << int(c.key);
-        EXPECT_TRUE(run->canonical) << int(c.key);
+        EXPECT_TRUE(run->echo) << int(c.key[0]);
+        EXPECT_TRUE(run->canonical) << int(c.key[0]);
         if (c.interrupted) {
             EXPECT_TRUE(WIFSIGNALED(run->waitStatus) && WTERMSIG(run->waitStatus) == SIGINT);
         } else {
@@ -81,6 +89,14 @@ TEST(RomdigTerminal, PauseRestoresTheTerminalWhateverTheKey) {
             EXPECT_NE(run->output.find("File not found or could not be opened."), std::string::npos);
         }
     }
+}
+
+TEST(RomdigTerminal, AKeyOfSeveralBytesIsTakenWhole) {
+    test::ScratchDir dir;
+    test::writeBytes("game.z64", {0x80, 0x37, 0x12, 0x40, 0, 0, 0, 0});
+    const auto run = pressKeyAtPause("\x1b[A", "", "game.z64\n");  // the up arrow
+    if (!run) GTEST_SKIP() << "no pseudo-terminal";
+    EXPECT_NE(run->output.find("Byte order is little endian."), std::string::npos) << run->output;
 }
 
 }  // namespace
