@@ -1,4 +1,4 @@
-// Finding the name database and the file table in an image, and pairing them.
+// Finding the name database and the file table in an image.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,5 @@ struct FileTable {
 NameDatabase scanNameDatabase(Bytes image, bool byteSwap, Console& console, ProgressBar& bar);
 
 FileTable scanFileTable(Bytes image, bool byteSwap, std::uint32_t start, Console& console, ProgressBar& bar);
-
-enum class Reconciliation { useNames, useAddresses, abort };
-
-Reconciliation reconcile(const std::vector<std::string>& names, const FileTable& table, Console& console);
 
 }  // namespace romdig

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "discovery.h"
+#include "reconcile.h"
 #include "extension.h"
 #include "files.h"
 #include "naming.h"

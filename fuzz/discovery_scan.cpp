@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "discovery.h"
+#include "reconcile.h"
 #include "extension.h"
 #include "naming.h"
 #include "progress.h"

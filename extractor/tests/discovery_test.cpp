@@ -1,4 +1,5 @@
 #include "discovery.h"
+#include "reconcile.h"
 
 #include <gtest/gtest.h>
 
