@@ -37,14 +37,4 @@ std::string Console::readWord() {
     return word;
 }
 
-std::string upperHex(std::uint32_t value) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[value & 15]);
-        value >>= 4;
-    } while (value != 0);
-    return text;
-}
-
 }  // namespace romdig

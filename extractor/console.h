@@ -30,7 +30,4 @@ private:
     std::ostream& out_;
 };
 
-// Uppercase hex without leading zeros, as the orphan listing prints addresses.
-std::string upperHex(std::uint32_t value);
-
 }  // namespace romdig

@@ -38,6 +38,16 @@ std::string bytesToHex(std::string_view bytes) {
     return text;
 }
 
+std::string upperHex(std::uint32_t value) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value & 15]);
+        value >>= 4;
+    } while (value != 0);
+    return text;
+}
+
 std::string offsetToName(std::uint32_t value, std::ostream& out) {
     if (value >= 0x10000000u)
         out << "Offset conversion error.  Your computer has failed something terribly simple.\n";

@@ -33,6 +33,9 @@ std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, bool swap);
 
 std::string bytesToHex(std::string_view bytes);
 
+// Uppercase hex without leading zeros, as the orphan listing prints addresses.
+std::string upperHex(std::uint32_t value);
+
 // Eight lowercase hex digits. Values of eight significant digits also print the
 // historical conversion warning to `out`.
 std::string offsetToName(std::uint32_t value, std::ostream& out);

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "discovery.h"
+#include "image.h"
 
 namespace romdig {
 
