@@ -14,16 +14,16 @@ namespace orderflip {
 
 namespace {
 
-QWidget* makeWidget(const ControlSpec& spec, QWidget& parent) {
-    const QString text = toQString(spec.text);
-    switch (spec.kind) {
+QWidget* makeWidget(const ControlSpec& item, QWidget& parent) {
+    const QString text = toQString(item.text);
+    switch (item.kind) {
     case ControlKind::PushButton: {
         auto* button = new QPushButton(text, &parent);
         button->setAutoDefault(false);
-        if (spec.style & style::flat) {
+        if (item.style & style::flat) {
             button->setFlat(true);
             // A flat button with a thin edge, as a link-like button looks elsewhere.
-            if (spec.style & style::staticEdge)
+            if (item.style & style::staticEdge)
                 button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid palette(mid); }"
                                                      "QPushButton:pressed { background: palette(midlight); }"));
         }
@@ -33,8 +33,8 @@ QWidget* makeWidget(const ControlSpec& spec, QWidget& parent) {
     case ControlKind::Label: {
         auto* label = new QLabel(text.trimmed(), &parent);
         label->setWordWrap(true);
-        label->setAlignment((spec.style & style::centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
-        if (spec.style & (style::sunken | style::staticEdge)) {
+        label->setAlignment((item.style & style::centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        if (item.style & (style::sunken | style::staticEdge)) {
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             label->setLineWidth(1);
         }
@@ -62,13 +62,13 @@ std::map<int, QWidget*> buildControls(QWidget& window, const DialogTemplate& lay
     window.setFixedSize(toPixels(0, 0, layout.width, layout.height, units).size());
 
     std::map<int, QWidget*> controls;
-    for (const ControlSpec& spec : layout.controls) {
-        QWidget* widget = makeWidget(spec, window);
-        widget->setGeometry(toPixels(spec.x, spec.y, spec.width, spec.height, units));
-        widget->setEnabled(!(spec.style & style::disabled));
+    for (const ControlSpec& item : layout.controls) {
+        QWidget* widget = makeWidget(item, window);
+        widget->setGeometry(toPixels(item.x, item.y, item.width, item.height, units));
+        widget->setEnabled(!(item.style & style::disabled));
         if (qobject_cast<QPushButton*>(widget) || qobject_cast<QRadioButton*>(widget))
-            widget->setFocusPolicy(spec.style & style::tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-        if (spec.id != ids::staticText && spec.id != 0) controls[spec.id] = widget;
+            widget->setFocusPolicy(item.style & style::tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+        if (item.id != ids::staticText && item.id != 0) controls[item.id] = widget;
     }
     return controls;
 }

@@ -32,11 +32,11 @@ struct FakeWindow final : MainWindowPort {
     std::vector<std::vector<bool>> enabledAtQuestion;
 
     FakeWindow() {
-        for (const ControlSpec& spec : mainDialogTemplate().controls) {
-            if (spec.id <= 0) continue;
-            enabled[spec.id] = !(spec.style & style::disabled);
-            texts[spec.id] = std::string(spec.text);
-            checked[spec.id] = false;
+        for (const ControlSpec& item : mainDialogTemplate().controls) {
+            if (item.id <= 0) continue;
+            enabled[item.id] = !(item.style & style::disabled);
+            texts[item.id] = std::string(item.text);
+            checked[item.id] = false;
         }
     }
 
