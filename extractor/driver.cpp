@@ -56,9 +56,7 @@ UnpackStatus unpackFile(const WrittenRow& written, Bytes storedBytes, bool byteS
     if (!written.fresh || byteSwap) {
         copy = written.fresh ? std::vector<std::uint8_t>(storedBytes.begin(), storedBytes.end())
                              : readFile(written.fileName, INT32_MAX).value_or(std::vector<std::uint8_t>{});
-        if (byteSwap) {
-            for (std::size_t i = 0; i + 1 < copy.size(); i += 2) std::swap(copy[i], copy[i + 1]);
-        }
+        if (byteSwap) swapPairs(copy);
         data = copy;
     }
     return unpackYaz0Blocks(data.data(), static_cast<std::int32_t>(data.size()), written.fileName);

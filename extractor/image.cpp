@@ -14,10 +14,12 @@ ByteString readRomBytes(Bytes data, std::int64_t offset, std::int64_t length, bo
         const std::int64_t to = std::min(offset + length, size);
         std::copy(data.begin() + from, data.begin() + to, result.begin() + (from - offset));
     }
-    if (swap) {
-        for (std::size_t i = 0; i + 1 < result.size(); i += 2) std::swap(result[i], result[i + 1]);
-    }
+    if (swap) swapPairs({reinterpret_cast<std::uint8_t*>(result.data()), result.size()});
     return result;
+}
+
+void swapPairs(std::span<std::uint8_t> bytes) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
 }
 
 std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, bool swap) {

@@ -27,6 +27,9 @@ inline Bytes asBytes(std::string_view s) {
 // With `swap`, the bytes of each pair of the result are exchanged; an odd last byte stays.
 ByteString readRomBytes(Bytes data, std::int64_t offset, std::int64_t length, bool swap);
 
+// Exchanges the bytes of each pair in place; an odd last byte stays where it is.
+void swapPairs(std::span<std::uint8_t> bytes);
+
 // The byte at `offset` as seen through the pair-swapped view of the whole file:
 // stored byte offset^1, except an odd last byte, which reads as stored. 0 beyond the end.
 std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, bool swap);
