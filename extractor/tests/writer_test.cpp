@@ -130,6 +130,17 @@ TEST(ExportWriter, RowPastTheEndWritesWhatExistsAndLaterRowsAreFine) {
     EXPECT_NE(out.find("File successfully exported: after.zdata (3 bytes)\n"), std::string::npos);
 }
 
+TEST(ExportWriter, AFullDiskIsReportedAsAFailedExport) {
+    Fixture f;
+    std::filesystem::create_symlink("/dev/full", "full.zdata");
+    ScriptedConsole io("y");
+    ProgressBar bar(io.out, CellStyle::codePage437);
+    ExportWriter writer(f.image, io.console, bar);
+    EXPECT_FALSE(writer.write("full.zdata", {true, 4, 0, 4}).fresh);
+    EXPECT_NE(io.printed().find("File failed to export properly: full.zdata (supposed to be 4 bytes)\n"),
+              std::string::npos);
+}
+
 TEST(ExportWriter, EmptyRowAndUncreatableFile) {
     Fixture f;
     std::filesystem::create_directory("dir.zdata");
