@@ -22,6 +22,36 @@ void swapPairs(std::span<std::uint8_t> bytes) {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
 }
 
+std::optional<ByteOrder> detectByteOrder(Bytes image) {
+    if (image.size() < 4) return std::nullopt;
+    switch (readBigEndian32(image.data())) {
+    case 0x80371240u:
+        return ByteOrder::bigEndian;
+    case 0x37804012u:
+        return ByteOrder::pairSwapped;
+    case 0x40123780u:
+        return ByteOrder::wordSwapped;
+    default:
+        return std::nullopt;
+    }
+}
+
+void toBigEndian(std::span<std::uint8_t> bytes, ByteOrder order) {
+    switch (order) {
+    case ByteOrder::bigEndian:
+        return;
+    case ByteOrder::pairSwapped:
+        swapPairs(bytes);
+        return;
+    case ByteOrder::wordSwapped:
+        for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+            std::swap(bytes[i], bytes[i + 3]);
+            std::swap(bytes[i + 1], bytes[i + 2]);
+        }
+        return;
+    }
+}
+
 std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, bool swap) {
     if (offset >= data.size()) return 0;
     if (!swap) return data[offset];

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,19 @@ inline std::uint32_t readBigEndian32(const unsigned char* p) {
 inline Bytes asBytes(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
+
+// How an image stores its big-endian words: as they are, with the bytes of each
+// pair exchanged (Doctor V64), or with each word's four bytes reversed (.n64).
+enum class ByteOrder { bigEndian, pairSwapped, wordSwapped };
+
+// The order an image is stored in, told by its first word; nothing when that word
+// is none of 80 37 12 40, 37 80 40 12 and 40 12 37 80.
+std::optional<ByteOrder> detectByteOrder(Bytes image);
+
+// Rewrites `bytes` from `order` to big endian, in place. Each order is its own
+// inverse, so the same call also turns big-endian bytes into `order`. Bytes of a
+// last pair or word that is not whole stay where they are.
+void toBigEndian(std::span<std::uint8_t> bytes, ByteOrder order);
 
 // Exactly `length` bytes from `offset`; bytes beyond the end of `data` read as 0.
 // With `swap`, the bytes of each pair of the result are exchanged; an odd last byte stays.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -54,6 +55,29 @@ TEST(ViewByteAt, PairSwappedViewKeepsOddLastByte) {
     for (std::uint64_t i = 0; i < 5; ++i) EXPECT_EQ(viewByteAt(data, i, true), std::uint8_t(expected[i])) << i;
     EXPECT_EQ(viewByteAt(data, 1, false), 'm');
     EXPECT_EQ(viewByteAt(data, 5, true), 0);
+}
+
+TEST(ByteOrders, DetectedFromTheFirstWordAndUndoneInPlace) {
+    struct Case {
+        std::vector<std::uint8_t> stored;
+        std::optional<ByteOrder> order;
+    } cases[] = {
+        {bytes({0x80, 0x37, 0x12, 0x40, 1, 2, 3, 4, 5}), ByteOrder::bigEndian},
+        {bytes({0x37, 0x80, 0x40, 0x12, 2, 1, 4, 3, 5}), ByteOrder::pairSwapped},
+        {bytes({0x40, 0x12, 0x37, 0x80, 4, 3, 2, 1, 5}), ByteOrder::wordSwapped},  // short tail stays
+        {bytes({0x12, 0x40, 0x80, 0x37, 1, 2, 3, 4, 5}), std::nullopt},
+        {bytes({0x80, 0x37, 0x12}), std::nullopt},
+    };
+    const auto bigEndian = bytes({0x80, 0x37, 0x12, 0x40, 1, 2, 3, 4, 5});
+    for (auto& c : cases) {
+        ASSERT_EQ(detectByteOrder(c.stored), c.order);
+        if (!c.order) continue;
+        auto data = c.stored;
+        toBigEndian(data, *c.order);
+        EXPECT_EQ(data, bigEndian);
+        toBigEndian(data, *c.order);  // each order is its own inverse
+        EXPECT_EQ(data, c.stored);
+    }
 }
 
 TEST(Conversions, HexNamesAndWords) {
