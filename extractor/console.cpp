@@ -5,6 +5,21 @@
 
 namespace romdig {
 
+Console::Console(std::istream& in, std::ostream& out, std::ostream* err)
+    : in_(in), out_(out), err_(err ? *err : out) {}
+
+Console::~Console() = default;
+
+void Console::setQuiet(bool quiet) {
+    if (!quiet) {
+        silent_.reset();
+        return;
+    }
+    // A stream without a buffer drops whatever is written to it.
+    nowhere_ = std::make_unique<std::ostream>(nullptr);
+    silent_ = std::make_unique<Console>(in_, *nowhere_);
+}
+
 Console& Console::operator<<(std::string_view text) {
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     return *this;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +12,18 @@ namespace romdig {
 
 class Console {
 public:
-    Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+    // `err` takes the messages of a run that ends before it could start; by default
+    // they go to `out` like everything else.
+    Console(std::istream& in, std::ostream& out, std::ostream* err = nullptr);
+    ~Console();
 
     std::ostream& out() { return out_; }
+    std::ostream& err() { return err_; }
+
+    // The lines about each file: this console, or one that prints nothing when the
+    // run is quiet. Problems always go to the console itself.
+    Console& detail() { return silent_ ? *silent_ : *this; }
+    void setQuiet(bool quiet);
     Console& operator<<(std::string_view text);
     Console& operator<<(std::int64_t number);
 
@@ -28,6 +38,9 @@ public:
 private:
     std::istream& in_;
     std::ostream& out_;
+    std::ostream& err_;
+    std::unique_ptr<std::ostream> nowhere_;
+    std::unique_ptr<Console> silent_;
 };
 
 }  // namespace romdig

@@ -16,13 +16,18 @@ constexpr std::int64_t typicalArea = 0xF0000;
 // The continue question both scans ask once they leave the usual area.
 class ContinueQuestion {
 public:
-    ContinueQuestion(Console& console, std::string_view question) : console_(console), question_(question) {}
+    ContinueQuestion(Console& console, std::string_view question, bool answeredYes)
+        : console_(console), question_(question), answeredYes_(answeredYes) {}
 
     bool continuing() const { return continuing_; }
 
     // Asks when due; returns false when the user said no.
     bool keepGoing(std::int64_t offset) {
         if (offset <= typicalArea || continuing_ || inputEnded_) return true;
+        if (answeredYes_) {
+            continuing_ = true;
+            return true;
+        }
         console_ << question_;
         const auto answer = console_.readChar();
         if (!answer) {
@@ -38,6 +43,7 @@ public:
 private:
     Console& console_;
     std::string_view question_;
+    bool answeredYes_;
     bool continuing_ = false;
     bool inputEnded_ = false;
 };
@@ -54,22 +60,22 @@ constexpr std::string_view tableQuestion =
 
 bool isNameCharacter(std::uint8_t c) { return c >= 0x30 && c <= 0x7E; }
 
-// "makerom" at `offset` as an 8-byte window read with `swap` would show it.
-bool makeromAt(Bytes image, std::int64_t offset, bool swap) {
+// "makerom" at `offset` as an 8-byte window read in `order` would show it.
+bool makeromAt(Bytes image, std::int64_t offset, ByteOrder order) {
     static constexpr std::string_view magic = "makerom";
     for (std::size_t i = 0; i < magic.size(); ++i) {
-        if (viewByteAt(image, static_cast<std::uint64_t>(offset) + i, swap) != std::uint8_t(magic[i]))
+        if (viewByteAt(image, static_cast<std::uint64_t>(offset) + i, order) != std::uint8_t(magic[i]))
             return false;
     }
     return true;
 }
 
-std::vector<std::string> collectNames(Bytes image, bool byteSwap, std::uint32_t position) {
+std::vector<std::string> collectNames(Bytes image, ByteOrder order, std::uint32_t position) {
     std::vector<std::string> names;
     std::string current;
     const std::int64_t end = static_cast<std::int64_t>(image.size()) - 1;  // the last byte is never read
     for (std::int64_t offset = position; offset < end; ++offset) {
-        const std::uint8_t c = viewByteAt(image, static_cast<std::uint64_t>(offset), byteSwap);
+        const std::uint8_t c = viewByteAt(image, static_cast<std::uint64_t>(offset), order);
         if (isNameCharacter(c)) {
             current.push_back(static_cast<char>(c));
         } else if (c == 0) {
@@ -83,15 +89,19 @@ std::vector<std::string> collectNames(Bytes image, bool byteSwap, std::uint32_t 
     return names;
 }
 
-// The big-endian word that readRomBytes(image, offset, 4, swap) holds, without
+// The big-endian word that readRomBytes(image, offset, 4, order) holds, without
 // building a byte string for each of the millions of words a scan reads.
-std::uint32_t readRomWord(Bytes image, std::int64_t offset, bool swap) {
+std::uint32_t readRomWord(Bytes image, std::int64_t offset, ByteOrder order) {
     std::uint8_t b[4];
+    if (order == ByteOrder::wordSwapped) {
+        for (int i = 0; i < 4; ++i) b[i] = viewByteAt(image, static_cast<std::uint64_t>(offset + i), order);
+        return readBigEndian32(b);
+    }
     for (int i = 0; i < 4; ++i) {
         const std::int64_t at = offset + i;
         b[i] = at >= 0 && at < static_cast<std::int64_t>(image.size()) ? image[static_cast<std::size_t>(at)] : 0;
     }
-    if (swap) {
+    if (order == ByteOrder::pairSwapped) {
         std::swap(b[0], b[1]);
         std::swap(b[2], b[3]);
     }
@@ -100,19 +110,20 @@ std::uint32_t readRomWord(Bytes image, std::int64_t offset, bool swap) {
 
 }  // namespace
 
-NameDatabase scanNameDatabase(Bytes image, bool byteSwap, Console& console, ProgressBar& bar) {
+NameDatabase scanNameDatabase(Bytes image, ByteOrder order, Console& console, ProgressBar& bar,
+                              bool continueUnasked) {
     NameDatabase result;
     const auto size = static_cast<std::uint32_t>(image.size());
     const std::int64_t end = static_cast<std::int64_t>(image.size()) - 8;
-    ContinueQuestion question(console, nameQuestion);
+    ContinueQuestion question(console, nameQuestion, continueUnasked);
     bar.restart();
     for (std::int64_t offset = 0; offset < end; offset += 8) {
         // Windows are 8 bytes and do not overlap: only the first two starts can hold
         // all seven letters.
-        // Either way round, the first letter of a hit lies in one of the first two bytes.
-        const bool candidate = image[std::size_t(offset)] == 'm' || image[std::size_t(offset) + 1] == 'm';
+        const auto at = static_cast<std::uint64_t>(offset);
+        const bool candidate = viewByteAt(image, at, order) == 'm' || viewByteAt(image, at + 1, order) == 'm';
         for (std::int64_t k = 0; candidate && k < 2; ++k) {
-            if (makeromAt(image, offset + k, byteSwap)) {
+            if (makeromAt(image, offset + k, order)) {
                 result.found = true;
                 result.position = static_cast<std::uint32_t>(offset + k);
                 break;
@@ -126,23 +137,24 @@ NameDatabase scanNameDatabase(Bytes image, bool byteSwap, Console& console, Prog
     if (!result.found) return result;
 
     console << "Object name database located in ROM image.  Scanning...\n";
-    result.names = collectNames(image, byteSwap, result.position);
+    result.names = collectNames(image, order, result.position);
     console << "Scan complete.  Resulting size of database: " << std::int64_t(result.names.size()) << "\n";
     return result;
 }
 
-FileTable scanFileTable(Bytes image, bool byteSwap, std::uint32_t start, Console& console, ProgressBar& bar) {
+FileTable scanFileTable(Bytes image, ByteOrder order, std::uint32_t start, Console& console, ProgressBar& bar,
+                        bool continueUnasked) {
     FileTable table;
     const auto size = static_cast<std::int64_t>(image.size());
-    ContinueQuestion question(console, tableQuestion);
+    ContinueQuestion question(console, tableQuestion, continueUnasked);
     bar.restart();
     std::int64_t tableStart = -1;
     for (std::int64_t offset = start; offset < size - 8; offset += 16) {
         // A row that reaches past the end of the image never matches.
         if (offset + 16 <= size) {
-            const std::uint32_t w1 = readRomWord(image, offset, byteSwap);
-            if (w1 != 0 && w1 == readRomWord(image, offset + 8, byteSwap) &&
-                readRomWord(image, offset + 12, byteSwap) == 0) {
+            const std::uint32_t w1 = readRomWord(image, offset, order);
+            if (w1 != 0 && w1 == readRomWord(image, offset + 8, order) &&
+                readRomWord(image, offset + 12, order) == 0) {
                 tableStart = offset;
                 break;
             }
@@ -155,11 +167,11 @@ FileTable scanFileTable(Bytes image, bool byteSwap, std::uint32_t start, Console
 
     console << "Address database located in ROM image.  Scanning...\n";
     for (std::int64_t offset = tableStart; offset < size - 16; offset += 16) {
-        const std::uint32_t w1 = readRomWord(image, offset, byteSwap);
+        const std::uint32_t w1 = readRomWord(image, offset, order);
         if (w1 == 0) break;
-        const std::uint32_t w2 = readRomWord(image, offset + 4, byteSwap);
-        const std::uint32_t w3 = readRomWord(image, offset + 8, byteSwap);
-        const std::uint32_t w4 = readRomWord(image, offset + 12, byteSwap);
+        const std::uint32_t w2 = readRomWord(image, offset + 4, order);
+        const std::uint32_t w3 = readRomWord(image, offset + 8, order);
+        const std::uint32_t w4 = readRomWord(image, offset + 12, order);
         table.colRawAddress.push_back(w1);
         table.colRawLength.push_back(w2 - w1);
         table.colRealAddress.push_back(w3);

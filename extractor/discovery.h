@@ -24,8 +24,12 @@ struct FileTable {
     std::size_t size() const { return colRawAddress.size(); }
 };
 
-NameDatabase scanNameDatabase(Bytes image, bool byteSwap, Console& console, ProgressBar& bar);
+// With `continueUnasked`, a scan that leaves the usual area goes on as if the user
+// had answered yes, without asking.
+NameDatabase scanNameDatabase(Bytes image, ByteOrder order, Console& console, ProgressBar& bar,
+                              bool continueUnasked = false);
 
-FileTable scanFileTable(Bytes image, bool byteSwap, std::uint32_t start, Console& console, ProgressBar& bar);
+FileTable scanFileTable(Bytes image, ByteOrder order, std::uint32_t start, Console& console, ProgressBar& bar,
+                        bool continueUnasked = false);
 
 }  // namespace romdig

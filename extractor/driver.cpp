@@ -16,20 +16,31 @@ namespace romdig {
 
 namespace {
 
-// The exit status of the process when a decoded block file cannot be created.
-constexpr int unpackFailureStatus = 255;
-
-enum class ByteOrderAnswer { asStored, swapped, quit };
-
-ByteOrderAnswer detectByteOrder(Bytes image, Console& console) {
-    const std::string first = bytesToHex(readRomBytes(image, 0, 4, false));
-    if (first == "80371240") {
-        console << "Byte order is little endian.\n";
-        return ByteOrderAnswer::asStored;
+// The order to read the image in; nothing when the user chose to stop, or when
+// nobody may be asked about an unrecognised first word (`refused` tells which).
+std::optional<ByteOrder> chooseByteOrder(Bytes image, const PresetAnswers& answers, Console& console,
+                                         bool& refused) {
+    const std::optional<ByteOrder> order = answers.byteOrder ? answers.byteOrder : detectByteOrder(image);
+    if (order) {
+        switch (*order) {
+        case ByteOrder::bigEndian:
+            console << "Byte order is little endian.\n";
+            break;
+        case ByteOrder::pairSwapped:
+            console << "Byte order is big endian.  Byteswapping enabled.\n";
+            break;
+        case ByteOrder::wordSwapped:
+            console << "Byte order is word-swapped (n64).  Byteswapping enabled.\n";
+            break;
+        }
+        return order;
     }
-    if (first == "37804012") {
-        console << "Byte order is big endian.  Byteswapping enabled.\n";
-        return ByteOrderAnswer::swapped;
+    if (answers.refuseUnknownOrder) {
+        console.err() << "Byte order not recognised from the first word "
+                      << hexWord(image.size() >= 4 ? readBigEndian32(image.data()) : 0)
+                      << ".  Give it with --order z64, v64 or n64.\n";
+        refused = true;
+        return std::nullopt;
     }
     console << "Bit encoding not detected.  ROM image may be invalid.\n"
                "In order to continue processing, bit order must be provided.  Please enter in\n"
@@ -37,43 +48,58 @@ ByteOrderAnswer detectByteOrder(Bytes image, Console& console) {
     switch (console.readInt()) {
     case 1:
         console << "Little Endian selected.  Byteswapping disabled.\n";
-        return ByteOrderAnswer::asStored;
+        return ByteOrder::bigEndian;
     case 2:
         console << "Big Endian selected.  Byteswapping enabled.\n";
-        return ByteOrderAnswer::swapped;
+        return ByteOrder::pairSwapped;
     default:
-        return ByteOrderAnswer::quit;
+        return std::nullopt;
     }
 }
 
 // Takes an exported file's bytes in the image's byte order and writes its blocks.
 // A file just written whole holds the row's stored bytes, so those are taken from
 // the image in memory instead of being read back.
-UnpackStatus unpackFile(const WrittenRow& written, Bytes storedBytes, bool byteSwap, Console& console) {
-    console << "Decompressing " << written.fileName << "...\n";
+UnpackStatus unpackFile(const WrittenRow& written, Bytes storedBytes, ByteOrder order, Console& console) {
+    console.detail() << "Decompressing " << written.fileName << "...\n";
     std::vector<std::uint8_t> copy;
     Bytes data = storedBytes;
-    if (!written.fresh || byteSwap) {
+    if (!written.fresh || order != ByteOrder::bigEndian) {
         copy = written.fresh ? std::vector<std::uint8_t>(storedBytes.begin(), storedBytes.end())
                              : readFile(written.fileName, INT32_MAX).value_or(std::vector<std::uint8_t>{});
-        if (byteSwap) swapPairs(copy);
+        toBigEndian(copy, order);
         data = copy;
     }
     return unpackYaz0Blocks(data.data(), static_cast<std::int32_t>(data.size()), written.fileName);
 }
 
+// A row whose stored start and end are both FFFFFFFF describes a resource that has
+// no bytes in the image.
+bool hasNoStoredBytes(const FileTable& table, std::size_t row) {
+    return table.colRealAddress[row] == 0xFFFFFFFFu && table.colRealLength[row] == 0;
+}
+
 enum class ExportEnd { complete, aborted, unpackFailed };
 
-ExportEnd exportResources(Bytes image, bool byteSwap, const RowNames& rowNames, const FileTable& table,
-                          const std::string& imageName, Console& console, ProgressBar& bar) {
+ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames, const FileTable& table,
+                          const std::string& imageName, const PresetAnswers& answers, Console& console,
+                          ProgressBar& bar, RunTally& tally) {
     console << "Initiating smart scan...\n"
                "Phase 1: Extracting data identified in database.\n";
     if (rowNames.names.empty() || !rowNames.useNames)
         console << "NOTE: Only map and scene files can be auto-detected at this point.  Additional\n"
                    "filetypes may be introduced later in product development.\n";
 
-    ExportWriter writer(image, console, bar);
+    ExportWriter writer(image, console, bar, answers.existing);
     for (std::size_t i = 0; i < table.size(); ++i) {
+        if (hasNoStoredBytes(table, i)) {
+            // Named before any name is made for it, so no conversion warning either.
+            const std::string name = rowNames.named(i) ? resourceFileName(rowNames.names[i])
+                                                       : hexWord(table.colRawAddress[i]);
+            console.detail() << "File " << name << " has no data in the ROM image.  Skipped.\n";
+            ++tally.skipped;
+            continue;
+        }
         const std::string name = rowFileName(rowNames, i, table.colRealAddress[i], console.out());
         if (name.empty()) {
             console << "Critical error: filename did not generate on " << std::int64_t(i)
@@ -83,23 +109,41 @@ ExportEnd exportResources(Bytes image, bool byteSwap, const RowNames& rowNames, 
         const ResourceRow row{rowNames.named(i), table.colRawLength[i], table.colRealAddress[i],
                               table.colRealLength[i]};
         const WrittenRow written = writer.write(name, row);
+        switch (written.outcome) {
+        case RowOutcome::written:
+            ++tally.written;
+            break;
+        case RowOutcome::kept:
+            ++tally.skipped;
+            break;
+        case RowOutcome::failed:
+            ++tally.failed;
+            break;
+        }
         if (written.compressed) {
             const Bytes stored = written.fresh ? image.subspan(row.realAddress, row.realLength) : Bytes{};
-            if (unpackFile(written, stored, byteSwap, console) == UnpackStatus::cannotCreate)
+            if (unpackFile(written, stored, order, console) == UnpackStatus::cannotCreate)
                 return ExportEnd::unpackFailed;
         }
         if (!row.named && written.fileName.find('.') == std::string::npos)
-            addExtension(written.fileName, byteSwap, console);
+            addExtension(written.fileName, order, console);
     }
 
     console << "Phase 1 complete.\n"
                "Phase 3: Exporting file tables for reference purposes.\n";
     const std::string dbName = tableFileName(imageName);
-    if (!writeFile(dbName, tableFileBytes(rowNames, table)))
+    if (!writeFile(dbName, tableFileBytes(rowNames, table))) {
         console << "Could not create file " << dbName << ".  File tables not saved.\n";
+        ++tally.failed;
+    }
     console << "Phase 3 complete.\n"
                "Smart extraction complete.\n";
     return ExportEnd::complete;
+}
+
+void printSummary(const RunTally& tally, Console& console) {
+    console << "Summary: " << tally.written << " files written, " << tally.skipped << " skipped, "
+            << tally.decoded << " decoded, " << tally.failed << " failed.\n";
 }
 
 }  // namespace
@@ -120,41 +164,45 @@ int runRomdig(const RunOptions& options, Console& console) {
 
     const LoadedImage loaded = loadImage(imageName);
     if (loaded.status() == ImageStatus::tooLarge) {
-        console << "File is too large to be a ROM image.\n";
-        return 0;
+        console.err() << "File is too large to be a ROM image.\n";
+        return exitNothingDone;
     }
     if (loaded.status() != ImageStatus::ok) {
-        console << "File not found or could not be opened.\n";
-        return 0;
+        console.err() << "File not found or could not be opened.\n";
+        return exitNothingDone;
     }
     const Bytes image = loaded.bytes();
     // No output file may replace the image, whatever its name ("x.db", "Door.zactor").
     keepUnwritten(imageName);
 
-    const ByteOrderAnswer order = detectByteOrder(image, console);
-    if (order == ByteOrderAnswer::quit) return 0;
-    const bool byteSwap = order == ByteOrderAnswer::swapped;
+    const PresetAnswers& answers = options.answers;
+    bool refused = false;
+    const std::optional<ByteOrder> order = chooseByteOrder(image, answers, console, refused);
+    if (!order) return refused ? exitNothingDone : exitDone;
 
     ProgressBar scanBar(console.out(), options.cellStyle);
-    const NameDatabase database = scanNameDatabase(image, byteSwap, console, scanBar);
-    const FileTable table = scanFileTable(image, byteSwap, database.position, console, scanBar);
-    const Reconciliation choice = reconcile(database.names, table, console);
-    if (choice == Reconciliation::abort) return 0;
+    const NameDatabase database = scanNameDatabase(image, *order, console, scanBar, answers.continueScans);
+    const FileTable table =
+        scanFileTable(image, *order, database.position, console, scanBar, answers.continueScans);
+    const Reconciliation choice = reconcile(database.names, table, console, answers.sizeMismatch);
+    if (choice == Reconciliation::abort) return exitDone;
 
+    RunTally tally;
     if (table.size() > 0) {
         const RowNames rowNames{database.names, choice == Reconciliation::useNames};
         ProgressBar exportBar(console.out(), options.cellStyle);
-        switch (exportResources(image, byteSwap, rowNames, table, imageName, console, exportBar)) {
+        switch (exportResources(image, *order, rowNames, table, imageName, answers, console, exportBar, tally)) {
         case ExportEnd::complete:
             break;
         case ExportEnd::aborted:
-            return 0;
+            return exitDone;
         case ExportEnd::unpackFailed:
-            return unpackFailureStatus;
+            return exitUnpackFailed;
         }
     }
     console << "Extraction process complete.\n";
-    return 0;
+    if (options.summary) printSummary(tally, console);
+    return tally.failed > 0 ? exitIncomplete : exitDone;
 }
 
 }  // namespace romdig

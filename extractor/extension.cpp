@@ -13,30 +13,30 @@ constexpr std::uint16_t sceneCode = 0x1500;
 constexpr std::uint16_t mapCode = 0x1600;
 constexpr std::uint16_t indirectCode = 0x1800;
 
-std::uint16_t typeCode(Bytes head, std::size_t offset, bool swap) {
-    const ByteString pair = readRomBytes(head, static_cast<std::int64_t>(offset), 2, swap);
+std::uint16_t typeCode(Bytes head, std::size_t offset, ByteOrder order) {
+    const ByteString pair = readRomBytes(head, static_cast<std::int64_t>(offset), 2, order);
     return static_cast<std::uint16_t>((std::uint8_t(pair[0]) << 8) | std::uint8_t(pair[1]));
 }
 
 }  // namespace
 
-std::string detectExtension(Bytes head, bool swap) {
+std::string detectExtension(Bytes head, ByteOrder order) {
     // Codes need both of their bytes; a shorter file is plain data.
     if (head.size() < 2) return "zdata";
-    const std::uint16_t code = typeCode(head, 0, swap);
+    const std::uint16_t code = typeCode(head, 0, order);
     if (code == sceneCode) return "zscene";
     if (code == mapCode) return "zmap";
     if (code == indirectCode && head.size() >= 10) {
-        const std::uint16_t second = typeCode(head, 8, swap);
+        const std::uint16_t second = typeCode(head, 8, order);
         if (second == sceneCode) return "zscene";
         if (second == mapCode) return "zmap";
     }
     return "zdata";
 }
 
-void addExtension(const std::string& fileName, bool swap, Console& console) {
-    const auto head = readFile(fileName, 10).value_or(std::vector<std::uint8_t>{});
-    const std::string extension = "." + detectExtension(head, swap);
+void addExtension(const std::string& fileName, ByteOrder order, Console& console) {
+    const auto head = readFile(fileName, 12).value_or(std::vector<std::uint8_t>{});
+    const std::string extension = "." + detectExtension(head, order);
     if (!renameNoReplace(fileName, fileName + extension))
         console << "Error: Could not rename file to include extension " << extension << ".\n";
 }

@@ -9,10 +9,10 @@ namespace romdig {
 
 class Console;
 
-// "zscene", "zmap" or "zdata" for a file that begins with `head` (read with `swap`).
-std::string detectExtension(Bytes head, bool swap);
+// "zscene", "zmap" or "zdata" for a file that begins with `head` (read in `order`).
+std::string detectExtension(Bytes head, ByteOrder order);
 
 // Reads the file back, picks its extension and renames it; never replaces a file.
-void addExtension(const std::string& fileName, bool swap, Console& console);
+void addExtension(const std::string& fileName, ByteOrder order, Console& console);
 
 }  // namespace romdig

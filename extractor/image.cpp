@@ -5,16 +5,23 @@
 
 namespace romdig {
 
-ByteString readRomBytes(Bytes data, std::int64_t offset, std::int64_t length, bool swap) {
+ByteString readRomBytes(Bytes data, std::int64_t offset, std::int64_t length, ByteOrder order) {
     if (length <= 0) return {};
     ByteString result(static_cast<std::size_t>(length), '\0');
+    if (order == ByteOrder::wordSwapped) {
+        for (std::int64_t i = 0; i < length; ++i) {
+            const std::int64_t at = offset + i;
+            if (at >= 0) result[std::size_t(i)] = char(viewByteAt(data, std::uint64_t(at), order));
+        }
+        return result;
+    }
     const std::int64_t size = static_cast<std::int64_t>(data.size());
     if (offset < size && offset + length > 0) {
         const std::int64_t from = std::max<std::int64_t>(offset, 0);
         const std::int64_t to = std::min(offset + length, size);
         std::copy(data.begin() + from, data.begin() + to, result.begin() + (from - offset));
     }
-    if (swap) swapPairs({reinterpret_cast<std::uint8_t*>(result.data()), result.size()});
+    if (order == ByteOrder::pairSwapped) swapPairs({reinterpret_cast<std::uint8_t*>(result.data()), result.size()});
     return result;
 }
 
@@ -52,11 +59,11 @@ void toBigEndian(std::span<std::uint8_t> bytes, ByteOrder order) {
     }
 }
 
-std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, bool swap) {
+std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, ByteOrder order) {
     if (offset >= data.size()) return 0;
-    if (!swap) return data[offset];
-    const std::uint64_t partner = offset ^ 1u;
-    return partner < data.size() ? data[partner] : data[offset];
+    const std::uint64_t flip = order == ByteOrder::pairSwapped ? 1u : order == ByteOrder::wordSwapped ? 3u : 0u;
+    // The partner lies in the same pair or word; its last byte tells whether that is whole.
+    return (offset | flip) < data.size() ? data[offset ^ flip] : data[offset];
 }
 
 std::string bytesToHex(std::string_view bytes) {
@@ -83,6 +90,10 @@ std::string upperHex(std::uint32_t value) {
 std::string offsetToName(std::uint32_t value, std::ostream& out) {
     if (value >= 0x10000000u)
         out << "Offset conversion error.  Your computer has failed something terribly simple.\n";
+    return hexWord(value);
+}
+
+std::string hexWord(std::uint32_t value) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text(8, '0');
     for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = digits[value & 15];

@@ -38,20 +38,25 @@ std::optional<ByteOrder> detectByteOrder(Bytes image);
 void toBigEndian(std::span<std::uint8_t> bytes, ByteOrder order);
 
 // Exactly `length` bytes from `offset`; bytes beyond the end of `data` read as 0.
-// With `swap`, the bytes of each pair of the result are exchanged; an odd last byte stays.
-ByteString readRomBytes(Bytes data, std::int64_t offset, std::int64_t length, bool swap);
+// Pair-swapped: the bytes of each pair of the result are exchanged, counting pairs
+// from `offset`; an odd last byte stays. Word-swapped: the bytes as viewByteAt sees them.
+ByteString readRomBytes(Bytes data, std::int64_t offset, std::int64_t length, ByteOrder order);
 
 // Exchanges the bytes of each pair in place; an odd last byte stays where it is.
 void swapPairs(std::span<std::uint8_t> bytes);
 
-// The byte at `offset` as seen through the pair-swapped view of the whole file:
-// stored byte offset^1, except an odd last byte, which reads as stored. 0 beyond the end.
-std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, bool swap);
+// The byte at `offset` of the big-endian view of an image stored in `order`: the
+// stored byte offset^1 (pairs) or offset^3 (words), except in a last pair or word
+// that is not whole, which reads as stored. 0 beyond the end.
+std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, ByteOrder order);
 
 std::string bytesToHex(std::string_view bytes);
 
 // Uppercase hex without leading zeros, as the orphan listing prints addresses.
 std::string upperHex(std::uint32_t value);
+
+// Eight lowercase hex digits.
+std::string hexWord(std::uint32_t value);
 
 // Eight lowercase hex digits. Values of eight significant digits also print the
 // historical conversion warning to `out`.

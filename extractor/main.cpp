@@ -1,19 +1,16 @@
 // romdig: takes a ROM image apart into its resource files.
 #include <iostream>
 
-#include "console.h"
-#include "driver.h"
+#include "cli/command_line.h"
 #include "terminal.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    romdig::RunOptions options;
-    if (argc > 1) options.imageName = argv[1];
-    options.cellStyle = romdig::consoleCellStyle();
-    options.pause = romdig::pauseForKey;
-
-    romdig::Console console(std::cin, std::cout);
-    const int status = romdig::runRomdig(options, console);
+    romdig::cli::Edge edge{std::cin, std::cout, std::cerr, false, romdig::CellStyle::codePage437, nullptr};
+    edge.outIsTerminal = romdig::outputIsTerminal();
+    edge.cellStyle = romdig::consoleCellStyle();
+    edge.pause = romdig::pauseForKey;
+    const int status = romdig::cli::runCommandLine({argv + 1, argv + argc}, edge);
     std::cout.flush();
     return status;
 }

@@ -9,7 +9,12 @@ namespace {
 constexpr int cellCount = 50;
 }
 
-ProgressBar::ProgressBar(std::ostream& out, CellStyle style) : out_(out), backspaces_(cellCount, '\b') {
+ProgressBar::ProgressBar(std::ostream& out, CellStyle style) : out_(out) {
+    if (style == CellStyle::hidden) {
+        draws_.assign(cellCount + 1, std::string());
+        return;
+    }
+    backspaces_.assign(cellCount, '\b');
     const std::string emptyCell = style == CellStyle::utf8 ? "\xE2\x96\x92" : "\xB1";
     const std::string filledCell = style == CellStyle::utf8 ? "\xE2\x96\x88" : "\xDB";
     // Each draw moves back over the old bar, then prints all 50 cells.

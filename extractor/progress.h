@@ -8,8 +8,9 @@
 
 namespace romdig {
 
-// Code page 437 bytes (177 empty, 219 filled) or their UTF-8 look-alikes.
-enum class CellStyle { codePage437, utf8 };
+// Code page 437 bytes (177 empty, 219 filled) or their UTF-8 look-alikes; a hidden
+// bar prints nothing at all.
+enum class CellStyle { codePage437, utf8, hidden };
 
 class ProgressBar {
 public:

@@ -8,7 +8,8 @@
 
 namespace romdig {
 
-Reconciliation reconcile(const std::vector<std::string>& names, const FileTable& table, Console& console) {
+Reconciliation reconcile(const std::vector<std::string>& names, const FileTable& table, Console& console,
+                         std::optional<Reconciliation> preset) {
     const std::size_t nameCount = names.size();
     const std::size_t rowCount = table.size();
     if (nameCount == rowCount) {
@@ -21,10 +22,15 @@ Reconciliation reconcile(const std::vector<std::string>& names, const FileTable&
         if (i >= rowCount) console << "Orphaned filename: " << names[i] << "\n";
     }
     console << "WARNING: Database sizes do not match.  They may not correlate to each other,\n"
-               "which may result in misleading filenames for extracted resources.\n"
-               "Enter in 1 to continue using the database, enter in 2 to continue without the\n"
-               "database, or enter in anything else to abort.\n";
-    const auto answer = console.readChar();
+               "which may result in misleading filenames for extracted resources.\n";
+    std::optional<char> answer;
+    if (preset) {
+        answer = *preset == Reconciliation::useNames ? '1' : '2';
+    } else {
+        console << "Enter in 1 to continue using the database, enter in 2 to continue without the\n"
+                   "database, or enter in anything else to abort.\n";
+        answer = console.readChar();
+    }
     if (answer == '1') {
         console << "Databases will be used.  Orphaned filenames will be ignored.  Orphaned\n"
                    "addresses will be saved by its address.  All other entries will be saved\n"

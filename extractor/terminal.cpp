@@ -41,6 +41,8 @@ void pauseForKey() {
     std::cout << "\n";
 }
 
+bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
+
 CellStyle consoleCellStyle() {
     std::setlocale(LC_CTYPE, "");
     return std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0 ? CellStyle::utf8 : CellStyle::codePage437;

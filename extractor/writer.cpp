@@ -22,24 +22,29 @@ WrittenRow ExportWriter::write(std::string fileName, const ResourceRow& row) {
             }
         }
     }
-    bool fresh = false;
-    if (!existing || decideForExisting(fileName, *existing, row, compressed) == Decision::overwrite)
-        fresh = copy(fileName, row);
-    return {fileName, compressed, fresh};
+    if (existing && decideForExisting(fileName, *existing, row, compressed) == Decision::keep)
+        return {fileName, compressed, false, RowOutcome::kept};
+    const bool fresh = copy(fileName, row);
+    return {fileName, compressed, fresh, fresh ? RowOutcome::written : RowOutcome::failed};
 }
 
 ExportWriter::Decision ExportWriter::decideForExisting(const std::string& fileName, std::uint64_t size,
                                                        const ResourceRow& row, bool& compressed) {
     if (size == row.rawLength) {
-        console_ << "File " << fileName << " already exists and has proper filesize.  File skipped.\n";
+        console_.detail() << "File " << fileName << " already exists and has proper filesize.  File skipped.\n";
         compressed = false;
         return Decision::keep;
     }
     if (size == row.realLength && compressed) {
-        console_ << "File " << fileName << " already exists but has not been decompressed.\n";
+        console_.detail() << "File " << fileName << " already exists but has not been decompressed.\n";
         return Decision::keep;
     }
-    if (overwriteAll_) return Decision::overwrite;
+    if (overwriteAll_ || existing_ == ExistingPolicy::overwrite) return Decision::overwrite;
+    if (existing_ == ExistingPolicy::skip) {
+        console_.detail() << "File " << fileName << " already exists but has different filesize.  File skipped.\n";
+        compressed = false;
+        return Decision::keep;
+    }
 
     console_ << "File " << fileName
              << " already exists but has different filesize.  Delete\n"
@@ -82,7 +87,7 @@ bool ExportWriter::copy(const std::string& fileName, const ResourceRow& row) {
     bar_.runCopy(length);
     bar_.erase();
     if (*written == row.realLength) {
-        console_ << "File successfully exported: " << fileName << " (" << std::int64_t(length) << " bytes)\n";
+        console_.detail() << "File successfully exported: " << fileName << " (" << std::int64_t(length) << " bytes)\n";
         return true;
     }
     console_ << "File failed to export properly: " << fileName << " (supposed to be " << std::int64_t(length)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "answers.h"
 #include "image.h"
 
 namespace romdig {
@@ -18,15 +19,21 @@ struct ResourceRow {
     std::uint32_t realLength;   // how many bytes are stored
 };
 
+// What became of a row's file.
+enum class RowOutcome { written, kept, failed };
+
 struct WrittenRow {
     std::string fileName;  // the name the file goes by, a fallback extension included
     bool compressed;       // its file still needs unpacking
     bool fresh = false;    // just written whole: the file holds exactly the row's stored bytes
+    RowOutcome outcome = RowOutcome::kept;
 };
 
 class ExportWriter {
 public:
-    ExportWriter(Bytes image, Console& console, ProgressBar& bar) : image_(image), console_(console), bar_(bar) {}
+    // `existing`: what to do with a file of a different size; `ask` asks each time.
+    ExportWriter(Bytes image, Console& console, ProgressBar& bar, ExistingPolicy existing = ExistingPolicy::ask)
+        : image_(image), console_(console), bar_(bar), existing_(existing) {}
 
     WrittenRow write(std::string fileName, const ResourceRow& row);
 
@@ -41,6 +48,7 @@ private:
     Bytes image_;
     Console& console_;
     ProgressBar& bar_;
+    ExistingPolicy existing_;
     bool overwriteAll_ = false;  // once chosen, holds for the rest of the run
 };
 

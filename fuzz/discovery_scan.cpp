@@ -15,18 +15,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    // The first byte picks the byte order and the answers; the rest is the image.
+    // The first byte picks the byte order (low two bits) and the answers; the rest is the image.
     static const char* const answers[] = {"", "y y 1", "n n 2", "x y x n x"};
-    const bool swap = data[0] & 1;
+    static const romdig::ByteOrder orders[] = {romdig::ByteOrder::bigEndian, romdig::ByteOrder::pairSwapped,
+                                               romdig::ByteOrder::wordSwapped, romdig::ByteOrder::pairSwapped};
+    const romdig::ByteOrder order = orders[data[0] & 3];
     const romdig::Bytes image(data + 1, size - 1);
 
-    std::istringstream in(answers[(data[0] >> 1) & 3]);
+    std::istringstream in(answers[(data[0] >> 2) & 3]);
     std::ostringstream out;
     romdig::Console console(in, out);
     romdig::ProgressBar bar(out, romdig::CellStyle::codePage437);
 
-    const auto database = romdig::scanNameDatabase(image, swap, console, bar);
-    const auto table = romdig::scanFileTable(image, swap, database.position, console, bar);
+    const auto database = romdig::scanNameDatabase(image, order, console, bar);
+    const auto table = romdig::scanFileTable(image, order, database.position, console, bar);
     const auto choice = romdig::reconcile(database.names, table, console);
     if (table.colRawLength.size() != table.size() || table.colRealAddress.size() != table.size() ||
         table.colRealLength.size() != table.size())
@@ -44,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (name.empty() || name.find('/') != std::string::npos) std::abort();
     }
     romdig::tableFileBytes(rowNames, table);
-    romdig::detectExtension(image, swap);
+    romdig::detectExtension(image, order);
     return 0;
 }

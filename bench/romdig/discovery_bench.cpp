@@ -45,8 +45,8 @@ void discovery(benchmark::State& state) {
         std::istringstream answers("y y");
         romdig::Console console(answers, devNull);
         romdig::ProgressBar bar(devNull, romdig::CellStyle::codePage437);
-        const auto names = romdig::scanNameDatabase(image.bytes(), false, console, bar);
-        const auto table = romdig::scanFileTable(image.bytes(), false, names.position, console, bar);
+        const auto names = romdig::scanNameDatabase(image.bytes(), romdig::ByteOrder::bigEndian, console, bar);
+        const auto table = romdig::scanFileTable(image.bytes(), romdig::ByteOrder::bigEndian, names.position, console, bar);
         rows = table.size();
     }
     state.counters["rows"] = static_cast<double>(rows);

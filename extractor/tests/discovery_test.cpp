@@ -16,14 +16,15 @@ using test::nameQuestion;
 using test::countOf;
 
 
-NameDatabase scanNames(const test::ByteVector& image, bool swap, ScriptedConsole& io) {
+NameDatabase scanNames(const test::ByteVector& image, ByteOrder order, ScriptedConsole& io) {
     ProgressBar bar(io.out, CellStyle::codePage437);
-    return scanNameDatabase(image, swap, io.console, bar);
+    return scanNameDatabase(image, order, io.console, bar);
 }
 
-FileTable scanTable(const test::ByteVector& image, std::uint32_t start, ScriptedConsole& io, bool swap = false) {
+FileTable scanTable(const test::ByteVector& image, std::uint32_t start, ScriptedConsole& io,
+                    ByteOrder order = ByteOrder::bigEndian) {
     ProgressBar bar(io.out, CellStyle::codePage437);
-    return scanFileTable(image, swap, start, io.console, bar);
+    return scanFileTable(image, order, start, io.console, bar);
 }
 
 TEST(NameScan, FindsMakeromOnlyAtTheFirstTwoBytesOfAWindow) {
@@ -34,7 +35,7 @@ TEST(NameScan, FindsMakeromOnlyAtTheFirstTwoBytesOfAWindow) {
     for (const auto& c : cases) {
         ScriptedConsole io;
         const auto image = ImageBuilder(0x2000).put(c.at, std::string("makerom\0a\0\xFF", 11)).bytes();
-        const auto db = scanNames(image, false, io);
+        const auto db = scanNames(image, ByteOrder::bigEndian, io);
         EXPECT_EQ(db.found, c.found) << c.at;
         EXPECT_EQ(db.position, c.found ? c.at : 0u);
     }
@@ -54,7 +55,7 @@ TEST(NameScan, CollectsNamesUntilAByteOutsideTheNameRange) {
     for (const auto& c : cases) {
         ScriptedConsole io;
         const auto image = ImageBuilder(0x2000).put(0x100, c.database).bytes();
-        const auto db = scanNames(image, false, io);
+        const auto db = scanNames(image, ByteOrder::bigEndian, io);
         EXPECT_EQ(db.names, c.names) << c.database;
         EXPECT_EQ(io.printed(), "Object name database located in ROM image.  Scanning...\n"
                                 "Scan complete.  Resulting size of database: " +
@@ -65,7 +66,7 @@ TEST(NameScan, CollectsNamesUntilAByteOutsideTheNameRange) {
 TEST(NameScan, NameCutByTheEndOfTheImageIsNotStored) {
     ScriptedConsole io;
     const auto image = ImageBuilder(0x20).put(0x10, std::string("makerom\0one\0two", 15)).bytes();
-    EXPECT_EQ(scanNames(image, false, io).names, std::vector<std::string>{"one"});
+    EXPECT_EQ(scanNames(image, ByteOrder::bigEndian, io).names, std::vector<std::string>{"one"});
 }
 
 TEST(NameScan, PairSwappedImageGivesTheSameNames) {
@@ -75,8 +76,8 @@ TEST(NameScan, PairSwappedImageGivesTheSameNames) {
         const auto plain = ImageBuilder(0x2000).put(at, database);
         auto swapped = plain;
         swapped.pairSwap();
-        const auto a = scanNames(plain.bytes(), false, plainIo);
-        const auto b = scanNames(swapped.bytes(), true, swappedIo);
+        const auto a = scanNames(plain.bytes(), ByteOrder::bigEndian, plainIo);
+        const auto b = scanNames(swapped.bytes(), ByteOrder::pairSwapped, swappedIo);
         EXPECT_TRUE(b.found) << at;
         EXPECT_EQ(b.position, a.position);
         EXPECT_EQ(b.names, (std::vector<std::string>{"first", "x"}));
@@ -86,7 +87,7 @@ TEST(NameScan, PairSwappedImageGivesTheSameNames) {
 
 TEST(NameScan, TinyImageReadsNothing) {
     ScriptedConsole io;
-    const auto db = scanNames(ImageBuilder(8).put(0, "makerom").bytes(), false, io);
+    const auto db = scanNames(ImageBuilder(8).put(0, "makerom").bytes(), ByteOrder::bigEndian, io);
     EXPECT_FALSE(db.found);
     EXPECT_EQ(io.printed(), "");
 }
@@ -103,7 +104,7 @@ TEST(NameScan, QuestionBeyondTheTypicalArea) {
     };
     for (const auto& c : cases) {
         ScriptedConsole io(c.answers);
-        EXPECT_FALSE(scanNames(image, false, io).found);
+        EXPECT_FALSE(scanNames(image, ByteOrder::bigEndian, io).found);
         EXPECT_EQ(countOf(io.printed(), nameQuestion), c.questions) << c.answers;
         EXPECT_EQ(io.printed().find('\b'), std::string::npos);
     }
@@ -112,7 +113,7 @@ TEST(NameScan, QuestionBeyondTheTypicalArea) {
 TEST(NameScan, YesDrawsTheBarAndFindsADatabaseFarOut) {
     ScriptedConsole io("y");
     const auto image = ImageBuilder(0x200000).put(0x180000, std::string("makerom\0far\0\xFF", 14)).bytes();
-    const auto db = scanNames(image, false, io);
+    const auto db = scanNames(image, ByteOrder::bigEndian, io);
     EXPECT_EQ(db.names, std::vector<std::string>{"far"});
     const std::string out = io.printed();
     EXPECT_EQ(out.find(nameQuestion), 0u);
@@ -124,7 +125,7 @@ TEST(NameScan, YesDrawsTheBarAndFindsADatabaseFarOut) {
 
 TEST(NameScan, NoQuestionForImagesUpToTheTypicalArea) {
     ScriptedConsole io("n");
-    scanNames(ImageBuilder(0xF0010).bytes(), false, io);
+    scanNames(ImageBuilder(0xF0010).bytes(), ByteOrder::bigEndian, io);
     EXPECT_EQ(io.printed(), "");
 }
 
@@ -150,10 +151,10 @@ TEST(TableScan, GridFollowsTheStartAndSwapIsApplied) {
     EXPECT_EQ(scanTable(builder.bytes(), 0x101, io).size(), 0u);   // not on the grid through 0x101
     EXPECT_EQ(scanTable(builder.bytes(), 0x105, io).size(), 1u);
     builder.pairSwap();
-    EXPECT_EQ(scanTable(builder.bytes(), 0x104, io, true).size(), 0u);
+    EXPECT_EQ(scanTable(builder.bytes(), 0x104, io, ByteOrder::pairSwapped).size(), 0u);
     auto even = ImageBuilder(0x400).putWords(0x110, {0x20, 0x30, 0x20, 0});
     even.pairSwap();
-    const auto table = scanTable(even.bytes(), 0x100, io, true);
+    const auto table = scanTable(even.bytes(), 0x100, io, ByteOrder::pairSwapped);
     EXPECT_EQ(table.colRawAddress, std::vector<std::uint32_t>{0x20});
 }
 

@@ -25,36 +25,42 @@ TEST(ReadRomBytes, TableOfReads) {
     const auto data = bytes({1, 2, 3, 4, 5});
     struct Case {
         std::int64_t offset, length;
-        bool swap;
+        ByteOrder order;
         ByteString expected;
     } cases[] = {
-        {0, 5, false, str({1, 2, 3, 4, 5})},
-        {0, 5, true, str({2, 1, 4, 3, 5})},  // odd last byte as stored
-        {2, 1, true, str({3})},               // one byte is never swapped
-        {1, 0, true, ""},
-        {3, 4, false, str({4, 5, 0, 0})},     // past the end: zeros, full length
-        {3, 4, true, str({5, 4, 0, 0})},
-        {9, 2, false, str({0, 0})},
-        {-1, 2, false, str({0, 1})},
+        {0, 5, ByteOrder::bigEndian, str({1, 2, 3, 4, 5})},
+        {0, 5, ByteOrder::pairSwapped, str({2, 1, 4, 3, 5})},  // odd last byte as stored
+        {2, 1, ByteOrder::pairSwapped, str({3})},               // one byte is never swapped
+        {1, 0, ByteOrder::pairSwapped, ""},
+        {3, 4, ByteOrder::bigEndian, str({4, 5, 0, 0})},     // past the end: zeros, full length
+        {3, 4, ByteOrder::pairSwapped, str({5, 4, 0, 0})},
+        {9, 2, ByteOrder::bigEndian, str({0, 0})},
+        {-1, 2, ByteOrder::bigEndian, str({0, 1})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(readRomBytes(data, c.offset, c.length, c.swap), c.expected)
-            << "offset " << c.offset << " length " << c.length << " swap " << c.swap;
+        EXPECT_EQ(readRomBytes(data, c.offset, c.length, c.order), c.expected)
+            << "offset " << c.offset << " length " << c.length << " order " << int(c.order);
     }
 }
 
 TEST(ReadRomBytes, KeepsNulBytesAndLaterReadsStillWork) {
     const auto data = bytes({0, 'a', 0, 'b'});
-    EXPECT_EQ(readRomBytes(data, 2, 10, false).size(), 10u);
-    EXPECT_EQ(readRomBytes(data, 0, 4, false), str({0, 'a', 0, 'b'}));
+    EXPECT_EQ(readRomBytes(data, 2, 10, ByteOrder::bigEndian).size(), 10u);
+    EXPECT_EQ(readRomBytes(data, 0, 4, ByteOrder::bigEndian), str({0, 'a', 0, 'b'}));
 }
 
 TEST(ViewByteAt, PairSwappedViewKeepsOddLastByte) {
     const auto data = bytes({'a', 'm', 'e', 'k', 'X'});
     const char* expected = "makeX";
-    for (std::uint64_t i = 0; i < 5; ++i) EXPECT_EQ(viewByteAt(data, i, true), std::uint8_t(expected[i])) << i;
-    EXPECT_EQ(viewByteAt(data, 1, false), 'm');
-    EXPECT_EQ(viewByteAt(data, 5, true), 0);
+    for (std::uint64_t i = 0; i < 5; ++i) EXPECT_EQ(viewByteAt(data, i, ByteOrder::pairSwapped), std::uint8_t(expected[i])) << i;
+    EXPECT_EQ(viewByteAt(data, 1, ByteOrder::bigEndian), 'm');
+    EXPECT_EQ(viewByteAt(data, 5, ByteOrder::pairSwapped), 0);
+
+    // Word-swapped: each whole word reversed; the bytes of a last, partial word as stored.
+    const auto words = bytes({'e', 'k', 'a', 'm', 'X', 'Y'});
+    const char* seen = "makeXY";
+    for (std::uint64_t i = 0; i < 6; ++i) EXPECT_EQ(viewByteAt(words, i, ByteOrder::wordSwapped), std::uint8_t(seen[i])) << i;
+    EXPECT_EQ(readRomBytes(words, 2, 6, ByteOrder::wordSwapped), str({'k', 'e', 'X', 'Y', 0, 0}));
 }
 
 TEST(ByteOrders, DetectedFromTheFirstWordAndUndoneInPlace) {

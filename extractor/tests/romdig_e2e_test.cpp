@@ -119,7 +119,7 @@ TEST(RomdigRun, AnImageNamedLikeItsTableFileIsKept) {
     const auto image = smallImage({"misc"}, {{1, 2, 3}});
     writeBytes("game.db", image);
     const auto run = romdig({"./game.db"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);  // the table file was not saved
     EXPECT_EQ(run.output, banner + littleEndian + names(1) + rows(1) + match + phase1 + exported("misc.zdata", 3) +
                               "Phase 1 complete.\nPhase 3: Exporting file tables for reference purposes.\n"
                               "Could not create file ./game.db.  File tables not saved.\n"
@@ -132,7 +132,7 @@ TEST(RomdigRun, AnImageNamedLikeAResourceIsNeverOverwritten) {
     const auto image = smallImage({"ovl_Door"}, {{1, 2, 3}});
     writeBytes("Door.zactor", image);
     const auto run = romdig({"Door.zactor"}, "y");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     const std::string prompt =
         "File Door.zactor already exists but has different filesize.  Delete\n"
         " old version? (Use A if you want to delete ALL old versions.)\n(Y/N/y/n/A/a)";
@@ -160,15 +160,16 @@ TEST(RomdigRun, BadFiles) {
     struct Case {
         std::string argument;
         std::string printed;
+        int status;
     } cases[] = {
-        {"missing.z64", "File not found or could not be opened.\n"},
-        {"folder.z64", "File not found or could not be opened.\n"},
-        {"huge.z64", "File is too large to be a ROM image.\n"},
-        {"name with blank.z64", littleEndian + match + "Extraction process complete.\n"},
+        {"missing.z64", "File not found or could not be opened.\n", 2},
+        {"folder.z64", "File not found or could not be opened.\n", 2},
+        {"huge.z64", "File is too large to be a ROM image.\n", 2},
+        {"name with blank.z64", littleEndian + match + "Extraction process complete.\n", 0},
     };
     for (const auto& c : cases) {
         const auto run = romdig({c.argument});
-        EXPECT_EQ(run.status, 0) << c.argument;
+        EXPECT_EQ(run.status, c.status) << c.argument;
         EXPECT_EQ(run.output, banner + c.printed) << c.argument;
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);
@@ -177,10 +178,10 @@ TEST(RomdigRun, BadFiles) {
 TEST(RomdigRun, UnknownByteOrderAnswers) {
     ScratchDir dir;
     auto image = smallImage({"a"}, {ByteVector(2, 1)});
-    image[0] = 0x40;
-    image[1] = 0x12;
-    image[2] = 0x37;
-    image[3] = 0x80;
+    image[0] = 0x12;
+    image[1] = 0x40;
+    image[2] = 0x80;
+    image[3] = 0x37;
     writeBytes("odd.z64", image);
     struct Case {
         std::string answer;

@@ -85,7 +85,7 @@ TEST(RomdigTerminal, PauseRestoresTheTerminalWhateverTheKey) {
             EXPECT_TRUE(WIFSIGNALED(run->waitStatus) && WTERMSIG(run->waitStatus) == SIGINT);
         } else {
             ASSERT_TRUE(WIFEXITED(run->waitStatus));
-            EXPECT_EQ(WEXITSTATUS(run->waitStatus), 0);
+            EXPECT_EQ(WEXITSTATUS(run->waitStatus), 2);
             EXPECT_NE(run->output.find("File not found or could not be opened."), std::string::npos);
         }
     }

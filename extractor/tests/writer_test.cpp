@@ -156,22 +156,23 @@ TEST(ExportWriter, EmptyRowAndUncreatableFile) {
 TEST(Extension, TypeCodes) {
     struct Case {
         std::vector<std::uint8_t> head;
-        bool swap;
+        ByteOrder order;
         const char* extension;
     } cases[] = {
-        {{0x15, 0x00}, false, "zscene"},
-        {{0x16, 0x00, 9}, false, "zmap"},
-        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x16, 0x00}, false, "zmap"},
-        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x15, 0x00}, false, "zscene"},
-        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x17, 0x00}, false, "zdata"},
-        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x16}, false, "zdata"},  // second code cut short
-        {{0x00, 0x15}, false, "zdata"},
-        {{0x00, 0x16}, true, "zmap"},
-        {{0x00, 0x18, 0, 0, 0, 0, 0, 0, 0x00, 0x15}, true, "zscene"},
-        {{0x15}, false, "zdata"},
-        {{}, false, "zdata"},
+        {{0x15, 0x00}, ByteOrder::bigEndian, "zscene"},
+        {{0x16, 0x00, 9}, ByteOrder::bigEndian, "zmap"},
+        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x16, 0x00}, ByteOrder::bigEndian, "zmap"},
+        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x15, 0x00}, ByteOrder::bigEndian, "zscene"},
+        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x17, 0x00}, ByteOrder::bigEndian, "zdata"},
+        {{0x18, 0x00, 0, 0, 0, 0, 0, 0, 0x16}, ByteOrder::bigEndian, "zdata"},  // second code cut short
+        {{0x00, 0x15}, ByteOrder::bigEndian, "zdata"},
+        {{0x00, 0x16}, ByteOrder::pairSwapped, "zmap"},
+        {{0x00, 0x18, 0, 0, 0, 0, 0, 0, 0x00, 0x15}, ByteOrder::pairSwapped, "zscene"},
+        {{0x00, 0x00, 0x00, 0x18, 0, 0, 0, 0, 0, 0, 0x00, 0x16}, ByteOrder::wordSwapped, "zmap"},
+        {{0x15}, ByteOrder::bigEndian, "zdata"},
+        {{}, ByteOrder::bigEndian, "zdata"},
     };
-    for (const auto& c : cases) EXPECT_EQ(detectExtension(c.head, c.swap), c.extension);
+    for (const auto& c : cases) EXPECT_EQ(detectExtension(c.head, c.order), c.extension);
 }
 
 TEST(Extension, RenameNeverReplaces) {
@@ -180,9 +181,9 @@ TEST(Extension, RenameNeverReplaces) {
     writeBytes("00002000", {0x16, 0x00});
     writeBytes("00002000.zmap", {7});
     ScriptedConsole io;
-    addExtension("00001000", false, io.console);
-    addExtension("00002000", false, io.console);
-    addExtension("00003000", false, io.console);  // never created
+    addExtension("00001000", ByteOrder::bigEndian, io.console);
+    addExtension("00002000", ByteOrder::bigEndian, io.console);
+    addExtension("00003000", ByteOrder::bigEndian, io.console);  // never created
     EXPECT_TRUE(std::filesystem::exists("00001000.zscene"));
     EXPECT_EQ(readBytes("00002000.zmap"), std::vector<std::uint8_t>{7});
     EXPECT_TRUE(std::filesystem::exists("00002000"));

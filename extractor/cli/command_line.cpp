@@ -1,0 +1,58 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "console.h"
+#include "driver.h"
+#include "extract_options.h"
+
+namespace romdig::cli {
+
+namespace {
+
+int extract(const ExtractOptions& options, Edge& edge) {
+    if (options.batch && !options.image) {
+        edge.err << "romdig: --batch needs an IMAGE; standard input is not read in batch mode\n";
+        return exitNothingDone;
+    }
+    RunOptions run = toRunOptions(options, edge.cellStyle, edge.outIsTerminal, edge.pause);
+    // A batch run reads nothing, so it is given nothing to read.
+    std::istringstream nothing;
+    Console console(options.batch ? nothing : edge.in, edge.out, options.batch ? &edge.err : nullptr);
+    console.setQuiet(options.quiet);
+    return runRomdig(run, console);
+}
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
+    CLI::App app("Takes a Nintendo 64 ROM image apart into its resource files.", "romdig");
+    app.set_version_flag("-V,--version", "romdig " ROMTOOLS_VERSION);
+    app.footer(
+        "With no option the run is interactive: a key pause, then questions on standard input.\n"
+        "Exit status: 0 done (also when stopped at a question), 1 some file not written in full,\n"
+        "2 nothing done (bad usage, unusable image), 255 a decoded block file could not be created.");
+    ExtractOptions extractOptions;
+    addExtractOptions(app, extractOptions);
+
+    // CLI11 takes the arguments last to first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        edge.out << app.help();
+        return exitDone;
+    } catch (const CLI::CallForVersion&) {
+        edge.out << app.version() << "\n";
+        return exitDone;
+    } catch (const CLI::ParseError& e) {
+        edge.err << "romdig: " << e.what() << "\nTry 'romdig --help'.\n";
+        return exitNothingDone;
+    }
+    return extract(extractOptions, edge);
+}
+
+}  // namespace romdig::cli
