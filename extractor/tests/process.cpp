@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,10 +27,12 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
                          const std::string& input) {
     const int in = scratchFile(input);
     const int out = scratchFile("");
+    const int err = scratchFile("");
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
         ::setenv("LC_ALL", "C", 1);  // the code page 437 bar cells, whatever the caller's locale
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -42,11 +45,13 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     ::waitpid(child, &raw, 0);
     ProcessResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    ::lseek(out, 0, SEEK_SET);
-    char chunk[65536];
-    for (ssize_t n; (n = ::read(out, chunk, sizeof chunk)) > 0;) result.output.append(chunk, std::size_t(n));
+    for (auto [fd, text] : {std::pair{out, &result.output}, std::pair{err, &result.errors}}) {
+        ::lseek(fd, 0, SEEK_SET);
+        char chunk[65536];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text->append(chunk, std::size_t(n));
+        ::close(fd);
+    }
     ::close(in);
-    ::close(out);
     return result;
 }
 

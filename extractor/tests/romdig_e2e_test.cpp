@@ -269,6 +269,37 @@ TEST(RomdigRun, DatabaseBeyondTheTypicalArea) {
     EXPECT_EQ(no.output, head + tableQuestion + match + "Extraction process complete.\n");
 }
 
+// Rows whose stored start and end are FFFFFFFF have no bytes in the image: reported
+// by the name they would get, no file written, the row kept in the table file.
+TEST(RomdigRun, RowsWithoutStoredBytesAreSkipped) {
+    struct Case {
+        std::vector<std::string> names;
+        std::string answer;
+        std::string skipped;
+    } cases[] = {
+        {{"ovl_Door", "object_Box"}, "", "Box.zobj"},
+        {{"ovl_Door"}, "2", "00003000"},  // named by address: the row's virtual start
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        ImageBuilder image(0x4000);
+        const auto plain = smallImage({"ovl_Door"}, {{1, 2, 3, 4}});
+        for (std::size_t i = 0; i < plain.size(); ++i) image.putBytes(i, {plain[i]});
+        if (c.names.size() == 2) image.put(0x1000, std::string("makerom\0ovl_Door\0object_Box\0\xFF", 29));
+        image.putWords(0x1420, {0x3000, 0x3100, 0xFFFFFFFF, 0xFFFFFFFF});
+        writeBytes("game.z64", image.bytes());
+        const auto run = romdig({"game.z64"}, c.answer);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.output.find("File " + c.skipped + " has no data in the ROM image.  Skipped.\n"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("Offset conversion error"), std::string::npos);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);  // image, one resource, table
+        const auto db = readBytes("game.db");
+        const ByteVector lastRow{0, 0, 0x30, 0, 0, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+        EXPECT_EQ(ByteVector(db.end() - 16, db.end()), lastRow);
+    }
+}
+
 TEST(RomdigRun, PairSwappedImageIsReadInOrder) {
     ScratchDir dir;
     auto image = smallImage({"ovl_Door", "x"}, {{1, 2, 3, 4}, {0x00, 0x16, 5, 6}});

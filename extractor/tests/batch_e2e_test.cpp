@@ -1,0 +1,177 @@
+// romdig run unattended, from a script: options, statuses, and the same files as
+// an interactive run whatever the image's byte order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "cli/command_line.h"
+#include "image.h"
+#include "naming.h"
+#include "process.h"
+#include "sample_rom.h"
+#include "test_support.h"
+
+namespace romdig {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ByteVector;
+using test::countOf;
+using test::readBytes;
+using test::ScratchDir;
+using test::writeBytes;
+
+test::ProcessResult romdig(const std::vector<std::string>& arguments, const std::string& input = "") {
+    return test::runProcess(ROMDIG_PATH, arguments, input);
+}
+
+std::vector<romgen::Resource> sampleSet() {
+    auto resources = romgen::defaultResources(11, true, 40, 1u << 20);
+    resources.at(5).compressed = true;
+    resources.at(5).blocks = 2;
+    return resources;
+}
+
+std::map<std::string, ByteVector> filesIn(const fs::path& folder) {
+    std::map<std::string, ByteVector> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = readBytes(entry.path());
+    return files;
+}
+
+TEST(BatchRun, EveryByteOrderGivesTheFilesOfAClassicRun) {
+    ScratchDir dir;
+    const auto resources = sampleSet();
+    const std::pair<romgen::ByteOrder, ByteOrder> orders[] = {{romgen::ByteOrder::pairSwapped, ByteOrder::pairSwapped},
+                                                              {romgen::ByteOrder::wordReversed, ByteOrder::wordSwapped}};
+    fs::create_directory("classic");
+    romgen::Layout layout;
+    writeBytes("classic/game.z64", romgen::buildRom(resources, layout).image);
+    fs::current_path("classic");
+    ASSERT_EQ(romdig({"game.z64"}).status, 0);
+    fs::current_path("..");
+    auto classic = filesIn("classic");
+    classic.erase("game.z64");
+    classic.erase("game.db");
+
+    for (const auto& [builderOrder, order] : orders) {
+        layout.order = builderOrder;
+        writeBytes("game.rom", romgen::buildRom(resources, layout).image);
+        fs::remove_all("out");
+        const auto run = romdig({"--batch", "-o", "out", "game.rom"}, "n n x 3 junk");
+        EXPECT_EQ(run.status, 0) << run.output << run.errors;
+        const auto files = filesIn("out");
+        ASSERT_EQ(files.size(), classic.size() + 1);  // and the table file
+        EXPECT_TRUE(files.count("game.db"));
+        std::size_t compared = 0;
+        for (const auto& [name, bytes] : classic) {
+            ASSERT_TRUE(files.count(name)) << name;
+            auto stored = files.at(name);
+            if (name.find(' ') != std::string::npos) {
+                EXPECT_EQ(stored, bytes) << name;  // decoded blocks are big endian in every order
+            } else if (stored.size() % 4 == 0) {
+                toBigEndian(stored, order);  // stored files keep the image's order
+                EXPECT_EQ(stored, bytes) << name;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, classic.size() / 4);
+    }
+}
+
+TEST(BatchRun, AsksNothingReadsNothingAndSumsUp) {
+    ScratchDir dir;
+    auto resources = sampleSet();
+    romgen::Layout layout;
+    layout.missingNames = 1;  // the counts differ: batch names every row by address
+    writeBytes("game.z64", romgen::buildRom(resources, layout).image);
+    std::size_t compressed = 0;
+    for (const auto& r : resources) compressed += r.compressed ? 1 : 0;
+
+    const auto run = romdig({"-b", "game.z64"}, "1\ny\nA\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.find("Press any key"), std::string::npos);
+    EXPECT_EQ(run.output.find("Enter in 1"), std::string::npos);
+    EXPECT_NE(run.output.find("Databases will not be used."), std::string::npos);
+    EXPECT_EQ(run.output.find('\b'), std::string::npos);  // no bars when the output is a file
+    const std::string summary = "Summary: " + std::to_string(resources.size()) + " files written, 0 skipped, " +
+                                std::to_string(compressed + 1) + " decoded, 0 failed.\n";
+    EXPECT_EQ(run.output.substr(run.output.size() - summary.size()), summary);
+
+    // An existing file of another size is skipped, or replaced when asked to.
+    const std::string name = "00" + std::string(run.output, run.output.find("File successfully exported: ") + 30, 6);
+    std::string file;
+    for (const auto& entry : fs::directory_iterator("."))
+        if (entry.path().filename().string().rfind(name, 0) == 0 && entry.path().filename().string().find(' ') == std::string::npos)
+            file = entry.path().filename().string();
+    ASSERT_FALSE(file.empty()) << name;
+    const auto original = readBytes(file);
+    writeBytes(file, {1});
+    const auto skip = romdig({"--batch", "--quiet", "game.z64"});
+    EXPECT_EQ(skip.status, 0);
+    EXPECT_EQ(readBytes(file), ByteVector{1});
+    EXPECT_EQ(countOf(skip.output, "File "), 0u) << skip.output;  // no line per file
+    EXPECT_NE(skip.output.find(" 0 files written, " + std::to_string(resources.size()) + " skipped,"), std::string::npos);
+
+    const auto overwrite = romdig({"--batch", "--existing", "overwrite", "game.z64"});
+    EXPECT_EQ(overwrite.status, 0);
+    EXPECT_EQ(readBytes(file), original);
+    EXPECT_NE(overwrite.output.find("Summary: 1 files written, "), std::string::npos);
+}
+
+TEST(BatchRun, ExitStatuses) {
+    ScratchDir dir;
+    fs::create_directory("folder.z64");
+    const auto built = romgen::buildRom(sampleSet(), {});
+    auto image = built.image;
+    writeBytes("game.z64", image);
+    auto unknown = image;
+    unknown[0] = 0x12;
+    writeBytes("unknown.z64", unknown);
+    image.resize(built.rows.back().storedStart + 4);  // the last resource is cut short
+    writeBytes("short.z64", image);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string error;  // part of what standard error says
+    } cases[] = {
+        {{"--batch", "missing.z64"}, 2, "File not found or could not be opened."},
+        {{"--batch", "folder.z64"}, 2, "File not found or could not be opened."},
+        {{"--batch", "unknown.z64"}, 2, "--order"},
+        {{"--batch", "--order", "z64", "-o", "a", "unknown.z64"}, 0, ""},
+        {{"--batch", "-o", "b", "short.z64"}, 1, ""},
+        {{"--batch"}, 2, "needs an IMAGE"},
+        {{"--order", "x86", "game.z64"}, 2, "--order"},
+        {{"--frobnicate", "game.z64"}, 2, "--frobnicate"},
+        {{"game.z64", "second.z64"}, 2, "second.z64"},
+    };
+    for (const auto& c : cases) {
+        const auto run = romdig(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments.back() << run.errors;
+        if (!c.error.empty()) {
+            EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
+        }
+    }
+    EXPECT_NE(romdig({"--batch", "-o", "b", "short.z64"}).output.find("failed to export properly"), std::string::npos);
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+    for (const std::string option : {"-h", "--help", "-V", "--version"}) {
+        std::istringstream in("x");
+        std::ostringstream out, err;
+        cli::Edge edge{in, out, err, false, CellStyle::codePage437, nullptr};
+        EXPECT_EQ(cli::runCommandLine({option}, edge), 0) << option;
+        EXPECT_TRUE(err.str().empty()) << option;
+        if (option.size() > 2 && option[2] == 'v') {
+            EXPECT_EQ(out.str(), "romdig " ROMTOOLS_VERSION "\n");
+        } else if (option[1] == 'h' || option[2] == 'h') {
+            EXPECT_NE(out.str().find("--batch"), std::string::npos);
+            EXPECT_LT(countOf(out.str(), "\n"), 40u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace romdig
