@@ -1,5 +1,5 @@
 // romdig extracting the builder's default 64 MB image into an empty folder, with
-// standard output to /dev/null, against a plain program that writes the same
+// standard output to /dev/null, interactively and in batch mode, against a plain program that writes the same
 // bytes to the same number of files.
 #include <algorithm>
 #include <fcntl.h>
@@ -53,14 +53,17 @@ std::vector<OutputFile> romdigOutput() {
     return files;
 }
 
-void romdigExtract(benchmark::State& state) {
+// romdig as run by hand (`romdig IMAGE`), or from a script (`romdig --batch -q IMAGE`).
+void extractWith(benchmark::State& state, const std::vector<std::string>& options) {
     auto& s = setup();
     std::size_t files = 0;
+    std::vector<std::string> arguments = options;
+    arguments.push_back(s.image.string());
     for (auto _ : state) {
         state.PauseTiming();
         bench::emptyDir(s.romdigOut);
         state.ResumeTiming();
-        const auto run = bench::runChild(ROMDIG_PATH, {s.image.string()}, s.romdigOut, "");
+        const auto run = bench::runChild(ROMDIG_PATH, arguments, s.romdigOut, "");
         if (run.status != 0) state.SkipWithError("romdig failed");
         s.romdigPeakKiB = std::max(s.romdigPeakKiB, run.peakKiB);
     }
@@ -70,6 +73,9 @@ void romdigExtract(benchmark::State& state) {
     }
     state.counters["files"] = static_cast<double>(files + 1);
 }
+
+void romdigExtract(benchmark::State& state) { extractWith(state, {}); }
+void romdigBatchQuiet(benchmark::State& state) { extractWith(state, {"--batch", "-q"}); }
 
 void plainWrites(benchmark::State& state) {
     auto& s = setup();
@@ -92,13 +98,14 @@ void plainWrites(benchmark::State& state) {
 }
 
 BENCHMARK(romdigExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(romdigBatchQuiet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(plainWrites)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     setup();  // the image is built before anything is timed
-    const int status = bench::runWithRatios(argc, argv, {{"romdigExtract", "plainWrites"}});
+    const int status = bench::runWithRatios(argc, argv, {{"romdigExtract", "plainWrites"}, {"romdigBatchQuiet", "plainWrites"}});
     const auto& s = setup();
     const double mb = 1048576.0;
     std::printf("romdig peak memory %.1f MB; target below image %.1f MB + 2 x largest resource %.1f MB + 16 MB = %.1f MB\n",
