@@ -32,9 +32,11 @@ int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
     CLI::App app("Takes a Nintendo 64 ROM image apart into its resource files.", "romdig");
     app.set_version_flag("-V,--version", "romdig " ROMTOOLS_VERSION);
     app.footer(
-        "With no option the run is interactive: a key pause, then questions on standard input.\n"
-        "Exit status: 0 done (also when stopped at a question), 1 some file not written in full,\n"
-        "2 nothing done (bad usage, unusable image), 255 a decoded block file could not be created.");
+        "Without --batch the run pauses for a key and asks on standard input.\n"
+        "Batch answers: scans go on, --order is needed for an unknown byte order,\n"
+        "--names address, --existing skip.\n"
+        "Exit status: 0 done or stopped at a question, 1 some file not written in full,\n"
+        "2 nothing done (bad usage or unusable image), 255 a block file not created.");
     ExtractOptions extractOptions;
     addExtractOptions(app, extractOptions);
 

@@ -5,21 +5,21 @@
 namespace romdig::cli {
 
 void addExtractOptions(CLI::App& app, ExtractOptions& options) {
-    app.add_option("IMAGE", options.image, "The ROM image; asked for when missing (not with --batch)");
+    app.add_option("IMAGE", options.image, "The ROM image (asked for when missing)");
     app.add_option("-o,--output", options.outputFolder,
-                   "Write the resources and the table file into DIR, creating it")
+                   "Resources and table file into DIR")
         ->option_text("DIR");
     app.add_flag("-b,--batch", options.batch,
-                 "Unattended: no pause, no questions, standard input never read; a summary at the end");
-    app.add_option("--order", options.order, "The image's byte order (default: detected)")
+                 "Unattended: no pause, no questions");
+    app.add_option("--order", options.order, "The image's byte order")
         ->check(CLI::IsMember({"auto", "z64", "v64", "n64"}))
         ->option_text("auto|z64|v64|n64");
     app.add_option("--names", options.names,
-                   "When names and rows differ in number: ask (batch: address), use the names, or name by address")
+                   "Names and rows differ in number")
         ->check(CLI::IsMember({"auto", "use", "address"}))
         ->option_text("auto|use|address");
     app.add_option("--existing", options.existing,
-                   "An existing file of another size: ask (default), skip (batch default) or overwrite")
+                   "An existing file of another size")
         ->check(CLI::IsMember({"ask", "skip", "overwrite"}))
         ->option_text("ask|skip|overwrite");
     app.add_flag("-q,--quiet", options.quiet, "No progress bars and no line per file");
