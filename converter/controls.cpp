@@ -29,7 +29,7 @@ constexpr std::array aboutControls{
     ControlSpec{ids::aboutOkButton, PushButton, "Quanto mi importa", 16, 97, 71, 20,
                 defaultButton | centred | tabStop | staticEdge},
     ControlSpec{ids::staticText, Label,
-                "Orderflip, per ROM N64.\n"
+                "Orderflip " ROMTOOLS_VERSION ", ROM N64.\n"
                 "Prodotto del tempo libero.\n"
                 "Divertitevi con questo ma non lamentatevi se non serve a molto per la maggiorparte di voi :P\n",
                 7, 7, 89, 52, centred | staticEdge},

@@ -112,11 +112,11 @@ void ConverterDialog::showMessage(std::string_view text) {
 }
 
 std::string_view guideAddress() {
-    return ORDERFLIP_GUIDE_URL;
+    return "README.md";
 }
 
 std::string_view formatsAddress() {
-    return ORDERFLIP_FORMATS_URL;
+    return "byte-orders.md";
 }
 
 void aboutCommand(int id, AboutWindowPort& about) {

@@ -76,7 +76,8 @@ private:
     std::string lastChoice_;
 };
 
-// The addresses behind the About window's two page buttons.
+// The addresses behind the About window's two page buttons: documents installed
+// with the program, relative to their folder.
 std::string_view guideAddress();
 std::string_view formatsAddress();
 

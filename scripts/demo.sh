@@ -7,7 +7,7 @@ cd "$root"
 
 bash scripts/deps.sh demo
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DROMTOOLS_TESTS=OFF -DROMTOOLS_GUI=OFF -DROMTOOLS_BENCH=OFF >/dev/null
+  -DROMTOOLS_TESTS=OFF -DROMTOOLS_GUI=OFF -DROMTOOLS_BENCH=OFF -DROMTOOLS_PACKAGING=OFF >/dev/null
 cmake --build build-demo --target romdig romgen
 
 mkdir -p demo

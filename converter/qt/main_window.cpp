@@ -2,6 +2,7 @@
 
 #include "about_window.h"
 #include "control_factory.h"
+#include "documents.h"
 #include "qt_text.h"
 
 #include <QAbstractButton>
@@ -31,7 +32,7 @@ void quitApplication(int code) {
 }
 
 void openInBrowser(std::string_view address) {
-    QDesktopServices::openUrl(QUrl(toQString(address)));
+    QDesktopServices::openUrl(pageUrl(address));
 }
 
 void storeNoToolkitSettings() {
