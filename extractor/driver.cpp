@@ -18,6 +18,8 @@ namespace {
 
 // The exit status of the process when a decoded block file cannot be created.
 constexpr int unpackFailureStatus = 255;
+// The run finished, but some file was not written in full.
+constexpr int incompleteStatus = 1;
 
 enum class ByteOrderAnswer { asStored, swapped, quit };
 
@@ -49,30 +51,44 @@ ByteOrderAnswer detectByteOrder(Bytes image, Console& console) {
 // Takes an exported file's bytes in the image's byte order and writes its blocks.
 // A file just written whole holds the row's stored bytes, so those are taken from
 // the image in memory instead of being read back.
-UnpackStatus unpackFile(const WrittenRow& written, Bytes storedBytes, bool byteSwap, Console& console) {
+UnpackResult unpackFile(const WrittenRow& written, Bytes storedBytes, bool byteSwap, OutputFolder& folder,
+                        Console& console) {
     console << "Decompressing " << written.fileName << "...\n";
     std::vector<std::uint8_t> copy;
     Bytes data = storedBytes;
     if (!written.fresh || byteSwap) {
-        copy = written.fresh ? std::vector<std::uint8_t>(storedBytes.begin(), storedBytes.end())
-                             : readFile(written.fileName, INT32_MAX).value_or(std::vector<std::uint8_t>{});
+        if (written.fresh)
+            copy.assign(storedBytes.begin(), storedBytes.end());
+        else if (written.file)
+            copy = folder.read(written.fileName, INT32_MAX, *written.file).value_or(std::vector<std::uint8_t>{});
         if (byteSwap) swapPairs(copy);
         data = copy;
     }
-    return unpackYaz0Blocks(data.data(), static_cast<std::int32_t>(data.size()), written.fileName);
+    return unpackYaz0Blocks(data, written.fileName, folder, console);
 }
 
-enum class ExportEnd { complete, aborted, unpackFailed };
+// Replaces the table file through its own folder, which need not be the output folder.
+bool writeTableFile(const std::string& path, Bytes bytes, FileId image) {
+    const auto [folderPath, name] = splitPath(path);
+    OutputFolder folder(folderPath);
+    folder.protect(image);
+    return folder.write(name, bytes).status == WriteStatus::written;
+}
+
+// incomplete: finished, but some file was not written in full.
+enum class ExportEnd { complete, incomplete, aborted, unpackFailed };
 
 ExportEnd exportResources(Bytes image, bool byteSwap, const RowNames& rowNames, const FileTable& table,
-                          const std::string& imageName, Console& console, ProgressBar& bar) {
+                          OutputFolder& folder, const std::string& dbName, FileId imageId, Console& console,
+                          ProgressBar& bar) {
     console << "Initiating smart scan...\n"
                "Phase 1: Extracting data identified in database.\n";
     if (rowNames.names.empty() || !rowNames.useNames)
         console << "NOTE: Only map and scene files can be auto-detected at this point.  Additional\n"
                    "filetypes may be introduced later in product development.\n";
 
-    ExportWriter writer(image, console, bar);
+    bool incomplete = false;
+    ExportWriter writer(image, folder, console, bar);
     for (std::size_t i = 0; i < table.size(); ++i) {
         const std::string name = rowFileName(rowNames, i, table.colRealAddress[i], console.out());
         if (name.empty()) {
@@ -83,23 +99,26 @@ ExportEnd exportResources(Bytes image, bool byteSwap, const RowNames& rowNames, 
         const ResourceRow row{rowNames.named(i), table.colRawLength[i], table.colRealAddress[i],
                               table.colRealLength[i]};
         const WrittenRow written = writer.write(name, row);
+        if (written.outcome == RowOutcome::failed) incomplete = true;
         if (written.compressed) {
-            const Bytes stored = written.fresh ? image.subspan(row.realAddress, row.realLength) : Bytes{};
-            if (unpackFile(written, stored, byteSwap, console) == UnpackStatus::cannotCreate)
-                return ExportEnd::unpackFailed;
+            const Bytes stored = written.fresh ? storedBytes(image, row) : Bytes{};
+            const UnpackResult unpacked = unpackFile(written, stored, byteSwap, folder, console);
+            if (unpacked.status == UnpackStatus::cannotCreate) return ExportEnd::unpackFailed;
+            if (unpacked.status == UnpackStatus::damaged) incomplete = true;
         }
         if (!row.named && written.fileName.find('.') == std::string::npos)
-            addExtension(written.fileName, byteSwap, console);
+            addExtension(folder, written.fileName, written.file, byteSwap, console);
     }
 
     console << "Phase 1 complete.\n"
                "Phase 3: Exporting file tables for reference purposes.\n";
-    const std::string dbName = tableFileName(imageName);
-    if (!writeFile(dbName, tableFileBytes(rowNames, table)))
+    if (!writeTableFile(dbName, tableFileBytes(rowNames, table), imageId)) {
         console << "Could not create file " << dbName << ".  File tables not saved.\n";
+        incomplete = true;
+    }
     console << "Phase 3 complete.\n"
                "Smart extraction complete.\n";
-    return ExportEnd::complete;
+    return incomplete ? ExportEnd::incomplete : ExportEnd::complete;
 }
 
 }  // namespace
@@ -128,8 +147,13 @@ int runRomdig(const RunOptions& options, Console& console) {
         return 0;
     }
     const Bytes image = loaded.bytes();
+    OutputFolder folder(options.outputFolder);
+    if (!folder.isOpen()) {
+        console << "Could not open folder " << options.outputFolder << ".\n";
+        return 2;
+    }
     // No output file may replace the image, whatever its name ("x.db", "Door.zactor").
-    keepUnwritten(imageName);
+    folder.protect(loaded.id());
 
     const ByteOrderAnswer order = detectByteOrder(image, console);
     if (order == ByteOrderAnswer::quit) return 0;
@@ -141,11 +165,17 @@ int runRomdig(const RunOptions& options, Console& console) {
     const Reconciliation choice = reconcile(database.names, table, console);
     if (choice == Reconciliation::abort) return 0;
 
+    bool incomplete = false;
     if (table.size() > 0) {
         const RowNames rowNames{database.names, choice == Reconciliation::useNames};
         ProgressBar exportBar(console.out(), options.cellStyle);
-        switch (exportResources(image, byteSwap, rowNames, table, imageName, console, exportBar)) {
+        const std::string dbName =
+            options.tableFile && !options.tableFile->empty() ? *options.tableFile : tableFileName(imageName);
+        switch (exportResources(image, byteSwap, rowNames, table, folder, dbName, loaded.id(), console, exportBar)) {
         case ExportEnd::complete:
+            break;
+        case ExportEnd::incomplete:
+            incomplete = true;
             break;
         case ExportEnd::aborted:
             return 0;
@@ -154,7 +184,7 @@ int runRomdig(const RunOptions& options, Console& console) {
         }
     }
     console << "Extraction process complete.\n";
-    return 0;
+    return incomplete ? incompleteStatus : 0;
 }
 
 }  // namespace romdig

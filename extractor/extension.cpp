@@ -1,9 +1,9 @@
 #include "extension.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "console.h"
-#include "files.h"
 
 namespace romdig {
 
@@ -34,10 +34,11 @@ std::string detectExtension(Bytes head, bool swap) {
     return "zdata";
 }
 
-void addExtension(const std::string& fileName, bool swap, Console& console) {
-    const auto head = readFile(fileName, 10).value_or(std::vector<std::uint8_t>{});
-    const std::string extension = "." + detectExtension(head, swap);
-    if (!renameNoReplace(fileName, fileName + extension))
+void addExtension(OutputFolder& folder, const std::string& fileName, std::optional<FileId> file, bool swap,
+                  Console& console) {
+    const auto head = file ? folder.read(fileName, 10, *file) : std::nullopt;
+    const std::string extension = "." + detectExtension(head.value_or(std::vector<std::uint8_t>{}), swap);
+    if (!head || !folder.renameNoReplace(fileName, fileName + extension, *file))
         console << "Error: Could not rename file to include extension " << extension << ".\n";
 }
 

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "image.h"
+#include "platform/output_folder.h"
 
 namespace romdig {
 
@@ -18,15 +20,27 @@ struct ResourceRow {
     std::uint32_t realLength;   // how many bytes are stored
 };
 
+// The part of a row's stored bytes that lies inside the image.
+Bytes storedBytes(Bytes image, const ResourceRow& row);
+
+enum class RowOutcome {
+    written,  // the file was written in full
+    kept,     // an existing file stays in place
+    failed,   // "Could not create file" or "File failed to export properly"
+};
+
 struct WrittenRow {
     std::string fileName;  // the name the file goes by, a fallback extension included
-    bool compressed;       // its file still needs unpacking
+    bool compressed = false;  // its file still needs unpacking
     bool fresh = false;    // just written whole: the file holds exactly the row's stored bytes
+    RowOutcome outcome = RowOutcome::failed;
+    std::optional<FileId> file;  // the regular file under fileName that this row wrote or kept
 };
 
 class ExportWriter {
 public:
-    ExportWriter(Bytes image, Console& console, ProgressBar& bar) : image_(image), console_(console), bar_(bar) {}
+    ExportWriter(Bytes image, OutputFolder& folder, Console& console, ProgressBar& bar)
+        : image_(image), folder_(folder), console_(console), bar_(bar) {}
 
     WrittenRow write(std::string fileName, const ResourceRow& row);
 
@@ -35,10 +49,10 @@ private:
     // `size`: the existing file's size.
     Decision decideForExisting(const std::string& fileName, std::uint64_t size, const ResourceRow& row,
                                bool& compressed);
-    // Returns whether the file now holds all of the row's stored bytes.
-    bool copy(const std::string& fileName, const ResourceRow& row);
+    void copy(WrittenRow& written, const ResourceRow& row);
 
     Bytes image_;
+    OutputFolder& folder_;
     Console& console_;
     ProgressBar& bar_;
     bool overwriteAll_ = false;  // once chosen, holds for the rest of the run
