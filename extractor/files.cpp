@@ -115,7 +115,7 @@ LoadedImage loadImage(const std::string& path) {
             return image;
         }
     }
-    // One byte past the limit tells a stream that is too large from one that fits.
+    // A stream that fills the whole limit holds 2 GiB or more.
     if (!readToEnd(file.fd, info, imageLimit, image.copy_)) return image;
     if (image.copy_.size() >= imageLimit) {
         image.copy_ = {};

@@ -30,11 +30,11 @@ enum class RowOutcome {
 };
 
 struct WrittenRow {
-    std::string fileName;  // the name the file goes by, a fallback extension included
-    bool compressed = false;  // its file still needs unpacking
-    bool fresh = false;    // just written whole: the file holds exactly the row's stored bytes
+    std::string fileName;          // the name the file goes by, a fallback extension included
+    bool compressed = false;       // its file still needs unpacking
+    bool fresh = false;            // just written whole (outcome written): it holds exactly the stored bytes
     RowOutcome outcome = RowOutcome::failed;
-    std::optional<FileId> file;  // the regular file under fileName that this row wrote or kept
+    std::optional<FileId> file;    // the regular file under fileName that this row wrote or kept
 };
 
 class ExportWriter {

@@ -21,6 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Memory-backed where there is such a folder: creating and removing a folder of files
+// per input costs milliseconds on a disk.
+fs::path scratchRoot() {
+    std::error_code ignored;
+    return fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
 std::vector<std::uint8_t> readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -34,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string answers(reinterpret_cast<const char*>(data + 1), answerLength);
     const std::vector<std::uint8_t> image(data + 1 + answerLength, data + size);
 
-    std::string pattern = (fs::temp_directory_path() / "fuzz_run_XXXXXX").string();
+    std::string pattern = (scratchRoot() / "fuzz_run_XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     const fs::path scratch = pattern;
     const fs::path imagePath = scratch / "game.z64";
