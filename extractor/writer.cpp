@@ -11,12 +11,12 @@ namespace romdig {
 Bytes storedBytes(Bytes image, const ResourceRow& row) {
     if (row.realAddress >= image.size()) return {};
     // A length with its top bit set counts as negative: nothing is stored.
-    const std::size_t wanted = static_cast<std::size_t>(std::max<std::int32_t>(static_cast<std::int32_t>(row.realLength), 0));
+    const auto length = static_cast<std::int32_t>(row.realLength);
+    const auto wanted = static_cast<std::size_t>(std::max<std::int32_t>(length, 0));
     return image.subspan(row.realAddress, std::min(wanted, image.size() - row.realAddress));
 }
 
 WrittenRow ExportWriter::write(std::string fileName, const ResourceRow& row) {
-    bool compressed = row.rawLength != row.realLength;
     // A regular file left by an earlier run; a link, a folder or anything else is none.
     std::optional<FileEntry> existing = folder_.find(fileName);
     if (!existing && !row.named) {
@@ -30,7 +30,7 @@ WrittenRow ExportWriter::write(std::string fileName, const ResourceRow& row) {
     }
     WrittenRow written;
     written.fileName = fileName;
-    written.compressed = compressed;
+    written.compressed = row.rawLength != row.realLength;
     if (existing && decideForExisting(fileName, existing->size, row, written.compressed) == Decision::keep) {
         written.outcome = RowOutcome::kept;
         written.file = existing->id;
