@@ -60,17 +60,20 @@ std::optional<ByteOrder> chooseByteOrder(Bytes image, const PresetAnswers& answe
 // Takes an exported file's bytes in the image's byte order and writes its blocks.
 // A file just written whole holds the row's stored bytes, so those are taken from
 // the image in memory instead of being read back.
-UnpackStatus unpackFile(const WrittenRow& written, Bytes storedBytes, ByteOrder order, Console& console) {
+UnpackResult unpackFile(const WrittenRow& written, Bytes storedBytes, ByteOrder order, OutputFolder& folder,
+                        Console& console) {
     console.detail() << "Decompressing " << written.fileName << "...\n";
     std::vector<std::uint8_t> copy;
     Bytes data = storedBytes;
     if (!written.fresh || order != ByteOrder::bigEndian) {
-        copy = written.fresh ? std::vector<std::uint8_t>(storedBytes.begin(), storedBytes.end())
-                             : readFile(written.fileName, INT32_MAX).value_or(std::vector<std::uint8_t>{});
+        if (written.fresh)
+            copy.assign(storedBytes.begin(), storedBytes.end());
+        else if (written.file)
+            copy = folder.read(written.fileName, INT32_MAX, *written.file).value_or(std::vector<std::uint8_t>{});
         toBigEndian(copy, order);
         data = copy;
     }
-    return unpackYaz0Blocks(data.data(), static_cast<std::int32_t>(data.size()), written.fileName);
+    return unpackYaz0Blocks(data, written.fileName, folder, console);
 }
 
 // A row whose stored start and end are both FFFFFFFF describes a resource that has
@@ -79,18 +82,26 @@ bool hasNoStoredBytes(const FileTable& table, std::size_t row) {
     return table.colRealAddress[row] == 0xFFFFFFFFu && table.colRealLength[row] == 0;
 }
 
+// Replaces the table file through its own folder, which need not be the output folder.
+bool writeTableFile(const std::string& path, Bytes bytes, FileId image) {
+    const auto [folderPath, name] = splitPath(path);
+    OutputFolder folder(folderPath);
+    folder.protect(image);
+    return folder.write(name, bytes).status == WriteStatus::written;
+}
+
 enum class ExportEnd { complete, aborted, unpackFailed };
 
 ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames, const FileTable& table,
-                          const std::string& imageName, const PresetAnswers& answers, Console& console,
-                          ProgressBar& bar, RunTally& tally) {
+                          OutputFolder& folder, const std::string& dbName, FileId imageId,
+                          const PresetAnswers& answers, Console& console, ProgressBar& bar, RunTally& tally) {
     console << "Initiating smart scan...\n"
                "Phase 1: Extracting data identified in database.\n";
     if (rowNames.names.empty() || !rowNames.useNames)
         console << "NOTE: Only map and scene files can be auto-detected at this point.  Additional\n"
                    "filetypes may be introduced later in product development.\n";
 
-    ExportWriter writer(image, console, bar, answers.existing);
+    ExportWriter writer(image, folder, console, bar, answers.existing);
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (hasNoStoredBytes(table, i)) {
             // Named before any name is made for it, so no conversion warning either.
@@ -121,18 +132,19 @@ ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames
             break;
         }
         if (written.compressed) {
-            const Bytes stored = written.fresh ? image.subspan(row.realAddress, row.realLength) : Bytes{};
-            if (unpackFile(written, stored, order, console) == UnpackStatus::cannotCreate)
-                return ExportEnd::unpackFailed;
+            const Bytes stored = written.fresh ? storedBytes(image, row) : Bytes{};
+            const UnpackResult unpacked = unpackFile(written, stored, order, folder, console);
+            tally.decoded += unpacked.blockFiles;
+            tally.failed += unpacked.damagedBlocks;
+            if (unpacked.status == UnpackStatus::cannotCreate) return ExportEnd::unpackFailed;
         }
         if (!row.named && written.fileName.find('.') == std::string::npos)
-            addExtension(written.fileName, order, console);
+            addExtension(folder, written.fileName, written.file, order, console);
     }
 
     console << "Phase 1 complete.\n"
                "Phase 3: Exporting file tables for reference purposes.\n";
-    const std::string dbName = tableFileName(imageName);
-    if (!writeFile(dbName, tableFileBytes(rowNames, table))) {
+    if (!writeTableFile(dbName, tableFileBytes(rowNames, table), imageId)) {
         console << "Could not create file " << dbName << ".  File tables not saved.\n";
         ++tally.failed;
     }
@@ -172,8 +184,13 @@ int runRomdig(const RunOptions& options, Console& console) {
         return exitNothingDone;
     }
     const Bytes image = loaded.bytes();
+    OutputFolder folder(options.outputFolder);
+    if (!folder.isOpen()) {
+        console.err() << "Could not open folder " << options.outputFolder << ".\n";
+        return exitNothingDone;
+    }
     // No output file may replace the image, whatever its name ("x.db", "Door.zactor").
-    keepUnwritten(imageName);
+    folder.protect(loaded.id());
 
     const PresetAnswers& answers = options.answers;
     bool refused = false;
@@ -191,7 +208,11 @@ int runRomdig(const RunOptions& options, Console& console) {
     if (table.size() > 0) {
         const RowNames rowNames{database.names, choice == Reconciliation::useNames};
         ProgressBar exportBar(console.out(), options.cellStyle);
-        switch (exportResources(image, *order, rowNames, table, imageName, answers, console, exportBar, tally)) {
+        const std::string dbName = options.tableInOutputFolder
+                                       ? options.outputFolder + "/" + tableFileName(splitPath(imageName).second)
+                                       : tableFileName(imageName);
+        switch (exportResources(image, *order, rowNames, table, folder, dbName, loaded.id(), answers, console,
+                                exportBar, tally)) {
         case ExportEnd::complete:
             break;
         case ExportEnd::aborted:

@@ -25,6 +25,9 @@ struct RunOptions {
     std::function<void()> pause;           // waits for a key press after the banner
     PresetAnswers answers;                 // questions answered in advance
     bool summary = false;                  // one line of counts at the end
+    std::string outputFolder = ".";        // where resources and block files go; must exist
+    bool tableInOutputFolder = false;      // the table file goes into the output folder, named
+                                           // after the image's own file name, not beside the image
 };
 
 // What a run did with its files.
@@ -35,7 +38,7 @@ struct RunTally {
     std::int64_t failed = 0;   // files not written in full, the table file included
 };
 
-// Returns the process exit status.
+// Returns the process exit status, one of the four above.
 int runRomdig(const RunOptions& options, Console& console);
 
 }  // namespace romdig

@@ -1,9 +1,9 @@
 #include "extension.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "console.h"
-#include "files.h"
 
 namespace romdig {
 
@@ -34,10 +34,11 @@ std::string detectExtension(Bytes head, ByteOrder order) {
     return "zdata";
 }
 
-void addExtension(const std::string& fileName, ByteOrder order, Console& console) {
-    const auto head = readFile(fileName, 12).value_or(std::vector<std::uint8_t>{});
-    const std::string extension = "." + detectExtension(head, order);
-    if (!renameNoReplace(fileName, fileName + extension))
+void addExtension(OutputFolder& folder, const std::string& fileName, std::optional<FileId> file, ByteOrder order,
+                  Console& console) {
+    const auto head = file ? folder.read(fileName, 12, *file) : std::nullopt;
+    const std::string extension = "." + detectExtension(head.value_or(std::vector<std::uint8_t>{}), order);
+    if (!head || !folder.renameNoReplace(fileName, fileName + extension, *file))
         console << "Error: Could not rename file to include extension " << extension << ".\n";
 }
 

@@ -1,7 +1,7 @@
 #include "files.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -24,7 +24,7 @@ struct Fd {
 };
 
 int openForReading(const std::string& path, struct stat& info) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         ::close(fd);
@@ -33,10 +33,19 @@ int openForReading(const std::string& path, struct stat& info) {
     return fd;
 }
 
-bool readAll(int fd, std::uint8_t* data, std::uint64_t size, std::uint64_t& got) {
-    got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, data + got, size - got);
+// Reads up to `limit` bytes, to the end of the file or stream: a regular file is
+// taken at its size, anything else (a pipe) grows as it delivers.
+bool readToEnd(int fd, const struct stat& info, std::uint64_t limit, std::vector<std::uint8_t>& data) {
+    const bool regular = S_ISREG(info.st_mode);
+    std::uint64_t got = 0;
+    data.resize(regular ? std::min(static_cast<std::uint64_t>(info.st_size), limit)
+                        : std::min<std::uint64_t>(limit, 1 << 16));
+    for (;;) {
+        if (got == data.size()) {
+            if (regular || got == limit) break;
+            data.resize(std::min<std::uint64_t>(limit, data.size() * 2));
+        }
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -44,8 +53,11 @@ bool readAll(int fd, std::uint8_t* data, std::uint64_t size, std::uint64_t& got)
         if (n == 0) break;
         got += static_cast<std::uint64_t>(n);
     }
+    data.resize(got);  // a file may have shrunk meanwhile
     return true;
 }
+
+constexpr std::uint64_t imageLimit = std::uint64_t(1) << 31;
 
 }  // namespace
 
@@ -53,70 +65,9 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::
     struct stat info {};
     Fd file(openForReading(path, info));
     if (file.fd < 0) return std::nullopt;
-    std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
-    if (size > limit) size = limit;
-    std::vector<std::uint8_t> data(size);
-    std::uint64_t got = 0;
-    if (!readAll(file.fd, data.data(), size, got)) return std::nullopt;
-    data.resize(got);  // the file may have shrunk meanwhile
+    std::vector<std::uint8_t> data;
+    if (!readToEnd(file.fd, info, limit, data)) return std::nullopt;
     return data;
-}
-
-std::optional<std::uint64_t> fileSize(const std::string& path) {
-    struct stat info {};
-    Fd file(openForReading(path, info));
-    if (file.fd < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
-namespace {
-
-// The file writeFile must leave alone, by device and inode.
-std::optional<std::pair<dev_t, ino_t>> keptFile;
-
-bool isKept(const std::string& path) {
-    struct stat info {};
-    return keptFile && ::stat(path.c_str(), &info) == 0 && keptFile->first == info.st_dev &&
-           keptFile->second == info.st_ino;
-}
-
-}  // namespace
-
-void keepUnwritten(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) keptFile = std::make_pair(info.st_dev, info.st_ino);
-}
-
-std::optional<std::uint64_t> writeFile(const std::string& path, std::span<const std::uint8_t> data) {
-    if (isKept(path)) {
-        errno = EBUSY;
-        return std::nullopt;
-    }
-    Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.fd < 0) return std::nullopt;
-    std::uint64_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(file.fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // disk full or failing device: the size check reports it
-        done += static_cast<std::uint64_t>(n);
-    }
-    const off_t end = ::lseek(file.fd, 0, SEEK_END);
-    return end < 0 ? 0 : static_cast<std::uint64_t>(end);
-}
-
-bool renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    // File systems without the flag: a hard link fails when the target exists.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    if (::unlink(from.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(to.c_str());
-        errno = saved;
-        return false;
-    }
-    return true;
 }
 
 LoadedImage::LoadedImage(LoadedImage&& other) noexcept { *this = std::move(other); }
@@ -125,6 +76,7 @@ LoadedImage& LoadedImage::operator=(LoadedImage&& other) noexcept {
     if (this != &other) {
         release();
         status_ = other.status_;
+        id_ = other.id_;
         mapping_ = std::exchange(other.mapping_, nullptr);
         copy_ = std::move(other.copy_);
         view_ = mapping_ ? std::exchange(other.view_, {}) : std::span<const std::uint8_t>(copy_);
@@ -146,13 +98,15 @@ LoadedImage loadImage(const std::string& path) {
     struct stat info {};
     Fd file(openForReading(path, info));
     if (file.fd < 0) return image;
+    image.id_ = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    const bool regular = S_ISREG(info.st_mode);
     const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
-    if (size >= (std::uint64_t(1) << 31)) {
+    if (regular && size >= imageLimit) {
         image.status_ = ImageStatus::tooLarge;
         return image;
     }
     // Mapping spares the copy and the zeroed pages a read would need.
-    if (size > 0 && S_ISREG(info.st_mode)) {
+    if (size > 0 && regular) {
         void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
         if (mapping != MAP_FAILED) {
             image.mapping_ = mapping;
@@ -161,10 +115,13 @@ LoadedImage loadImage(const std::string& path) {
             return image;
         }
     }
-    image.copy_.resize(size);
-    std::uint64_t got = 0;
-    if (!readAll(file.fd, image.copy_.data(), size, got)) return image;
-    image.copy_.resize(got);
+    // A stream that fills the whole limit holds 2 GiB or more.
+    if (!readToEnd(file.fd, info, imageLimit, image.copy_)) return image;
+    if (image.copy_.size() >= imageLimit) {
+        image.copy_ = {};
+        image.status_ = ImageStatus::tooLarge;
+        return image;
+    }
     image.view_ = image.copy_;
     image.status_ = ImageStatus::ok;
     return image;

@@ -1,4 +1,4 @@
-// Whole-file reads and writes, and a rename that never replaces a file.
+// Whole-file reads of inputs, and the ROM image held in memory.
 #pragma once
 
 #include <cstdint>
@@ -7,28 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_folder.h"
+
 namespace romdig {
 
-// The first `limit` bytes of the file (all of it by default); nothing when it
-// cannot be opened or read, or is a directory.
+// The first `limit` bytes of the file (all of it by default), read to its end even
+// when it is a pipe; nothing when it cannot be opened or read, or is a directory.
 std::optional<std::vector<std::uint8_t>> readFile(const std::string& path,
                                                   std::uint64_t limit = UINT64_MAX);
-
-// Size of a file that exists, in bytes. A file counts as existing when it can be
-// opened for reading; a directory does not.
-std::optional<std::uint64_t> fileSize(const std::string& path);
-
-// Creates or truncates `path` and writes `data`; returns the file's size afterwards,
-// or nothing when it could not be created or is the file kept by keepUnwritten.
-std::optional<std::uint64_t> writeFile(const std::string& path, std::span<const std::uint8_t> data);
-
-
-// From now on writeFile refuses `path`, under whatever name it is reached: the ROM
-// image stays mapped for the whole run and must never be truncated under it.
-void keepUnwritten(const std::string& path);
-
-// Moves `from` to `to` unless `to` exists. Sets errno on failure.
-bool renameNoReplace(const std::string& from, const std::string& to);
 
 enum class ImageStatus { ok, cannotOpen, tooLarge };
 
@@ -45,6 +31,8 @@ public:
 
     ImageStatus status() const { return status_; }
     std::span<const std::uint8_t> bytes() const { return view_; }
+    // The file the image was loaded from, as its open descriptor saw it.
+    FileId id() const { return id_; }
 
 private:
     friend LoadedImage loadImage(const std::string& path);
@@ -54,9 +42,11 @@ private:
     void* mapping_ = nullptr;
     std::vector<std::uint8_t> copy_;
     std::span<const std::uint8_t> view_;
+    FileId id_;
 };
 
-// Opens a ROM image once. Images of 2 GiB or more are refused.
+// Opens a ROM image once. A pipe or other stream is read to its end. Images of
+// 2 GiB or more are refused.
 LoadedImage loadImage(const std::string& path);
 
 }  // namespace romdig

@@ -1,9 +1,10 @@
 #include "unpack.h"
 
-#include "files.h"
-#include "image.h"
+#include "console.h"
+#include "platform/output_folder.h"
 #include "yaz0.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -15,25 +16,27 @@ namespace {
 constexpr std::uint8_t magic[4] = {'Y', 'a', 'z', '0'};
 constexpr std::int32_t headerSize = 16;  // magic, size, 8 bytes nobody reads
 
-// "<sourceName> <offset in lowercase hex>", however long the source name is.
-std::string blockFileName(const std::string& sourceName, std::int32_t offset) {
+std::string lowerHex(std::uint32_t value) {
     char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(offset), 16).ptr;
-    return sourceName + ' ' + std::string(digits, end);
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    return std::string(digits, end);
 }
 
 }  // namespace
 
-UnpackStatus unpackYaz0Blocks(const std::uint8_t* data, std::int32_t length, const std::string& sourceName) {
+UnpackResult unpackYaz0Blocks(Bytes data, const std::string& sourceName, OutputFolder& folder, Console& console) {
+    UnpackResult result;
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(data.size(), INT32_MAX));
     std::int32_t position = 0;
     while (position < length) {
-        while (length - position > 3 && std::memcmp(data + position, magic, 4) != 0) ++position;
+        while (length - position > 3 && std::memcmp(data.data() + position, magic, 4) != 0) ++position;
         if (length - position <= 3) break;
         const std::int32_t magicOffset = position;
         // A header cut off by the end of the file holds no block we could read.
         if (length - magicOffset < headerSize) break;
 
-        const auto declaredSize = static_cast<std::int32_t>(readBigEndian32(data + magicOffset + 4));
+        const std::uint32_t declared = readBigEndian32(data.data() + magicOffset + 4);
+        const auto declaredSize = static_cast<std::int32_t>(declared);
         const std::int32_t streamStart = magicOffset + headerSize;
         const std::int32_t streamLength = length - streamStart;
         // Never more than the rest of the file can expand to, whatever the header claims.
@@ -47,15 +50,29 @@ UnpackStatus unpackYaz0Blocks(const std::uint8_t* data, std::int32_t length, con
         } catch (const std::bad_alloc&) {
             break;  // nothing more can be unpacked from this file
         }
-        const Yaz0Result r = decodeYaz0(data + streamStart, streamLength, output.data(), capacity, declaredSize);
-
-        // A file that cannot be created or that does not take every byte ends the unpacking.
-        const auto count = static_cast<std::size_t>(r.bytesWritten);
-        if (writeFile(blockFileName(sourceName, magicOffset), {output.data(), count}) != count)
-            return UnpackStatus::cannotCreate;
+        const Yaz0Result r =
+            decodeYaz0(data.data() + streamStart, streamLength, output.data(), capacity, declaredSize);
+        // A last run may overshoot the declared size; the file holds the declared bytes only.
+        const auto produced = static_cast<std::uint32_t>(std::min(r.bytesWritten, std::max(declaredSize, 0)));
+        const std::string blockName = sourceName + ' ' + lowerHex(static_cast<std::uint32_t>(magicOffset));
         position = streamStart + r.bytesRead;
+
+        const bool damaged = produced < declared;
+        if (damaged) {
+            console << "Damaged Yaz0 block in " << sourceName << " at offset " << lowerHex(std::uint32_t(magicOffset))
+                    << ": " << std::int64_t{produced} << " of " << std::int64_t{declared} << " bytes decoded.\n";
+            ++result.damagedBlocks;
+            if (folder.find(blockName)) continue;  // an older, maybe whole, file stays
+        }
+        if (folder.write(blockName, {output.data(), produced}).status != WriteStatus::written) {
+            console << "Could not create file " << blockName << ".  Extraction stopped.\n";
+            result.status = UnpackStatus::cannotCreate;
+            return result;
+        }
+        if (!damaged) ++result.blockFiles;
     }
-    return UnpackStatus::done;
+    if (result.damagedBlocks > 0) result.status = UnpackStatus::damaged;
+    return result;
 }
 
 }  // namespace romdig

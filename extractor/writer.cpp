@@ -4,28 +4,40 @@
 #include <optional>
 
 #include "console.h"
-#include "files.h"
 #include "progress.h"
 
 namespace romdig {
 
+Bytes storedBytes(Bytes image, const ResourceRow& row) {
+    if (row.realAddress >= image.size()) return {};
+    // A length with its top bit set counts as negative: nothing is stored.
+    const auto length = static_cast<std::int32_t>(row.realLength);
+    const auto wanted = static_cast<std::size_t>(std::max<std::int32_t>(length, 0));
+    return image.subspan(row.realAddress, std::min(wanted, image.size() - row.realAddress));
+}
+
 WrittenRow ExportWriter::write(std::string fileName, const ResourceRow& row) {
-    bool compressed = row.rawLength != row.realLength;
-    // The size of a file left by an earlier run; nothing when there is none.
-    std::optional<std::uint64_t> existing = fileSize(fileName);
+    // A regular file left by an earlier run; a link, a folder or anything else is none.
+    std::optional<FileEntry> existing = folder_.find(fileName);
     if (!existing && !row.named) {
         // An earlier run may already have given this address-named file its extension.
         for (const char* extension : {".zdata", ".zmap", ".zscene"}) {
-            if ((existing = fileSize(fileName + extension))) {
+            if ((existing = folder_.find(fileName + extension))) {
                 fileName += extension;
                 break;
             }
         }
     }
-    if (existing && decideForExisting(fileName, *existing, row, compressed) == Decision::keep)
-        return {fileName, compressed, false, RowOutcome::kept};
-    const bool fresh = copy(fileName, row);
-    return {fileName, compressed, fresh, fresh ? RowOutcome::written : RowOutcome::failed};
+    WrittenRow written;
+    written.fileName = fileName;
+    written.compressed = row.rawLength != row.realLength;
+    if (existing && decideForExisting(fileName, existing->size, row, written.compressed) == Decision::keep) {
+        written.outcome = RowOutcome::kept;
+        written.file = existing->id;
+        return written;
+    }
+    copy(written, row);
+    return written;
 }
 
 ExportWriter::Decision ExportWriter::decideForExisting(const std::string& fileName, std::uint64_t size,
@@ -71,28 +83,26 @@ ExportWriter::Decision ExportWriter::decideForExisting(const std::string& fileNa
     }
 }
 
-bool ExportWriter::copy(const std::string& fileName, const ResourceRow& row) {
+void ExportWriter::copy(WrittenRow& written, const ResourceRow& row) {
     const auto length = static_cast<std::int32_t>(row.realLength);
     // Only the bytes the image really holds are written; a short file fails the size check.
-    const std::int64_t wanted = std::max<std::int32_t>(length, 0);
-    const std::int64_t held = static_cast<std::int64_t>(image_.size()) - row.realAddress;
-    const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(held, 0, wanted));
-    const auto written =
-        writeFile(fileName, count == 0 ? Bytes{} : image_.subspan(row.realAddress, count));
-    if (!written) {
-        console_ << "Could not create file " << fileName << ".  File will be skipped.\n";
-        return false;
+    const WriteResult result = folder_.write(written.fileName, storedBytes(image_, row));
+    if (result.status == WriteStatus::cannotCreate) {
+        console_ << "Could not create file " << written.fileName << ".  File will be skipped.\n";
+        return;
     }
+    written.file = result.id;
     bar_.restart();
     bar_.runCopy(length);
     bar_.erase();
-    if (*written == row.realLength) {
-        console_.detail() << "File successfully exported: " << fileName << " (" << std::int64_t(length) << " bytes)\n";
-        return true;
+    if (result.status == WriteStatus::written && result.bytesWritten == row.realLength) {
+        console_.detail() << "File successfully exported: " << written.fileName << " (" << std::int64_t(length) << " bytes)\n";
+        written.fresh = true;
+        written.outcome = RowOutcome::written;
+        return;
     }
-    console_ << "File failed to export properly: " << fileName << " (supposed to be " << std::int64_t(length)
+    console_ << "File failed to export properly: " << written.fileName << " (supposed to be " << std::int64_t(length)
              << " bytes)\n";
-    return false;
 }
 
 }  // namespace romdig

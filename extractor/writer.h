@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "answers.h"
 #include "image.h"
+#include "platform/output_folder.h"
 
 namespace romdig {
 
@@ -19,21 +21,29 @@ struct ResourceRow {
     std::uint32_t realLength;   // how many bytes are stored
 };
 
-// What became of a row's file.
-enum class RowOutcome { written, kept, failed };
+// The part of a row's stored bytes that lies inside the image.
+Bytes storedBytes(Bytes image, const ResourceRow& row);
+
+enum class RowOutcome {
+    written,  // the file was written in full
+    kept,     // an existing file stays in place
+    failed,   // "Could not create file" or "File failed to export properly"
+};
 
 struct WrittenRow {
-    std::string fileName;  // the name the file goes by, a fallback extension included
-    bool compressed;       // its file still needs unpacking
-    bool fresh = false;    // just written whole: the file holds exactly the row's stored bytes
-    RowOutcome outcome = RowOutcome::kept;
+    std::string fileName;          // the name the file goes by, a fallback extension included
+    bool compressed = false;       // its file still needs unpacking
+    bool fresh = false;            // just written whole (outcome written): it holds exactly the stored bytes
+    RowOutcome outcome = RowOutcome::failed;
+    std::optional<FileId> file;    // the regular file under fileName that this row wrote or kept
 };
 
 class ExportWriter {
 public:
     // `existing`: what to do with a file of a different size; `ask` asks each time.
-    ExportWriter(Bytes image, Console& console, ProgressBar& bar, ExistingPolicy existing = ExistingPolicy::ask)
-        : image_(image), console_(console), bar_(bar), existing_(existing) {}
+    ExportWriter(Bytes image, OutputFolder& folder, Console& console, ProgressBar& bar,
+                 ExistingPolicy existing = ExistingPolicy::ask)
+        : image_(image), folder_(folder), console_(console), bar_(bar), existing_(existing) {}
 
     WrittenRow write(std::string fileName, const ResourceRow& row);
 
@@ -42,10 +52,10 @@ private:
     // `size`: the existing file's size.
     Decision decideForExisting(const std::string& fileName, std::uint64_t size, const ResourceRow& row,
                                bool& compressed);
-    // Returns whether the file now holds all of the row's stored bytes.
-    bool copy(const std::string& fileName, const ResourceRow& row);
+    void copy(WrittenRow& written, const ResourceRow& row);
 
     Bytes image_;
+    OutputFolder& folder_;
     Console& console_;
     ProgressBar& bar_;
     ExistingPolicy existing_;

@@ -1,11 +1,14 @@
 // unpackYaz0Blocks on arbitrary files. Runs inside a scratch folder made once and
 // removed at exit; the block files of each input are deleted after it.
+#include "console.h"
+#include "platform/output_folder.h"
 #include "unpack.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -14,7 +17,6 @@ std::filesystem::path scratch;
 
 void removeScratch() {
     std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
     std::filesystem::remove_all(scratch, ignored);
 }
 
@@ -24,16 +26,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_unpack_XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     scratch = pattern;
-    std::filesystem::current_path(scratch);
     std::atexit(removeScratch);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x7FFFFFFF) return 0;
-    const romdig::UnpackStatus status = romdig::unpackYaz0Blocks(data, static_cast<std::int32_t>(size), "f");
+    romdig::OutputFolder folder(scratch.string());
+    std::istringstream in;
+    std::ostringstream out;
+    romdig::Console console(in, out);
+    const romdig::UnpackResult result = romdig::unpackYaz0Blocks({data, size}, "f", folder, console);
     for (const auto& entry : std::filesystem::directory_iterator(scratch)) std::filesystem::remove(entry.path());
     // Names are short and the folder is ours: every block file must be created.
-    if (status != romdig::UnpackStatus::done) std::abort();
+    if (result.status == romdig::UnpackStatus::cannotCreate) std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -19,6 +20,15 @@ int extract(const ExtractOptions& options, Edge& edge) {
         return exitNothingDone;
     }
     RunOptions run = toRunOptions(options, edge.cellStyle, edge.outIsTerminal, edge.pause);
+    if (options.outputFolder) {
+        std::error_code error;
+        std::filesystem::create_directories(*options.outputFolder, error);
+        if (error) {
+            edge.err << "romdig: cannot create the folder " << *options.outputFolder << ": " << error.message()
+                     << "\n";
+            return exitNothingDone;
+        }
+    }
     // A batch run reads nothing, so it is given nothing to read.
     std::istringstream nothing;
     Console console(options.batch ? nothing : edge.in, edge.out, options.batch ? &edge.err : nullptr);

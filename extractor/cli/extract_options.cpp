@@ -30,6 +30,10 @@ RunOptions toRunOptions(const ExtractOptions& options, CellStyle consoleCells, b
     RunOptions run;
     run.imageName = options.image;
     run.summary = options.batch;
+    if (options.outputFolder) {
+        run.outputFolder = *options.outputFolder;
+        run.tableInOutputFolder = true;
+    }
     const bool barsShown = !options.quiet && (!options.batch || outIsTerminal);
     run.cellStyle = barsShown ? consoleCells : CellStyle::hidden;
     if (!options.batch) run.pause = std::move(pause);

@@ -154,7 +154,7 @@ TEST(BatchRun, ExitStatuses) {
             EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
         }
     }
-    EXPECT_NE(romdig({"--batch", "-o", "b", "short.z64"}).output.find("failed to export properly"), std::string::npos);
+    EXPECT_NE(romdig({"--batch", "-o", "c", "short.z64"}).output.find("failed to export properly"), std::string::npos);
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {

@@ -119,7 +119,7 @@ TEST(RomdigRun, AnImageNamedLikeItsTableFileIsKept) {
     const auto image = smallImage({"misc"}, {{1, 2, 3}});
     writeBytes("game.db", image);
     const auto run = romdig({"./game.db"});
-    EXPECT_EQ(run.status, 1);  // the table file was not saved
+    EXPECT_EQ(run.status, 1);  // a file was not written
     EXPECT_EQ(run.output, banner + littleEndian + names(1) + rows(1) + match + phase1 + exported("misc.zdata", 3) +
                               "Phase 1 complete.\nPhase 3: Exporting file tables for reference purposes.\n"
                               "Could not create file ./game.db.  File tables not saved.\n"
@@ -132,7 +132,7 @@ TEST(RomdigRun, AnImageNamedLikeAResourceIsNeverOverwritten) {
     const auto image = smallImage({"ovl_Door"}, {{1, 2, 3}});
     writeBytes("Door.zactor", image);
     const auto run = romdig({"Door.zactor"}, "y");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 1);  // a file was not written
     const std::string prompt =
         "File Door.zactor already exists but has different filesize.  Delete\n"
         " old version? (Use A if you want to delete ALL old versions.)\n(Y/N/y/n/A/a)";

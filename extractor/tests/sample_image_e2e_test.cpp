@@ -136,7 +136,8 @@ TEST(SampleImage, BlockFileThatCannotBeCreatedEndsTheProcess) {
 
     const auto run = romdig("sample.z64");
     EXPECT_EQ(run.status, 255);
-    const std::string last = "Decompressing " + file + "...\n";
+    const std::string last =
+        "Decompressing " + file + "...\nCould not create file " + file + " 0.  Extraction stopped.\n";
     ASSERT_GE(run.output.size(), last.size());
     EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last);
     EXPECT_FALSE(std::filesystem::exists("sample.db"));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "fsize_limit.h"
+#include "platform/output_folder.h"
+#include "test_support.h"
 
 namespace romdig {
 namespace {
@@ -69,9 +74,14 @@ protected:
         fs::remove_all(scratch_);
     }
 
-    static UnpackStatus unpack(const Buffer& data, const std::string& name = "a.zobj") {
+    // Unpacks into the scratch folder; what it prints goes to printed_.
+    UnpackResult unpack(const Buffer& data, const std::string& name = "a.zobj") {
         const Buffer exact(data);  // exactly sized, so ASan sees any over-read
-        return unpackYaz0Blocks(exact.data(), static_cast<std::int32_t>(exact.size()), name);
+        OutputFolder folder(".");
+        test::ScriptedConsole io;
+        const UnpackResult result = unpackYaz0Blocks(exact, name, folder, io.console);
+        printed_ = io.printed();
+        return result;
     }
 
     // Every regular file of the scratch folder with its bytes.
@@ -85,6 +95,8 @@ protected:
         }
         return found;
     }
+
+    std::string printed_;
 
 private:
     fs::path home_, scratch_;
@@ -104,6 +116,7 @@ TEST_F(UnpackTest, WritesOneFilePerBlockNamedByItsOffset) {
         const char* what;
         Buffer data;
         Files expected;
+        int damaged = 0;
     } cases[] = {
         {"one block at the start", encoded(first), {{"a.zobj 0", first}}},
         {"filler between and after blocks",
@@ -116,50 +129,89 @@ TEST_F(UnpackTest, WritesOneFilePerBlockNamedByItsOffset) {
         {"size 0: empty file, search goes on after the header", sizeZero + literalBlock({5}, 1),
          {{"a.zobj 0", {}}, {"a.zobj 10", {5}}}},
         {"top bit set: empty file, search goes on after the header", negative + literalBlock({5}, 1),
-         {{"a.zobj 0", {}}, {"a.zobj 10", {5}}}},
+         {{"a.zobj 0", {}}, {"a.zobj 10", {5}}}, 1},
         {"only the exact magic counts", text("yaz0YAZ0Yaz1") + Buffer(20, 0), {}},
         {"no magic at all", text("Ya"), {}},
         {"magic ending on the last byte", text("....Yaz0"), {}},
         {"header cut off after a block", literalBlock({1, 2}, 2) + text("Yaz0") + Buffer{0, 0, 0, 1, 0, 0, 0},
          {{"a.zobj 0", {1, 2}}}},
-        {"truncated stream keeps what it produced", literalBlock({1, 2, 3, 4, 5}, 9), {{"a.zobj 0", {1, 2, 3, 4, 5}}}},
-        {"huge size, short stream", literalBlock({7, 7, 7}, 0x7FFFFFFF), {{"a.zobj 0", {7, 7, 7}}}},
+        {"truncated stream keeps what it produced", literalBlock({1, 2, 3, 4, 5}, 9), {{"a.zobj 0", {1, 2, 3, 4, 5}}}, 1},
+        {"huge size, short stream", literalBlock({7, 7, 7}, 0x7FFFFFFF), {{"a.zobj 0", {7, 7, 7}}}, 1},
+        {"a last run past the declared size is cut there", literalBlock({}, 10) + Buffer{0x80, 'a', 0, 0, 0xFF},
+         {{"a.zobj 0", Buffer(10, 'a')}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& [name, bytes] : files()) fs::remove(name);
-        EXPECT_EQ(unpack(c.data), UnpackStatus::done);
+        const UnpackResult result = unpack(c.data);
+        EXPECT_EQ(result.status, c.damaged ? UnpackStatus::damaged : UnpackStatus::done);
+        EXPECT_EQ(result.damagedBlocks, c.damaged);
+        EXPECT_EQ(result.blockFiles, int(c.expected.size()) - c.damaged);
         EXPECT_EQ(files(), c.expected);
     }
 }
 
 TEST_F(UnpackTest, ReplacesAnExistingFile) {
     std::ofstream("a.zobj 0", std::ios::binary) << std::string(5000, 'z');
-    ASSERT_EQ(unpack(literalBlock({1, 2, 3}, 3)), UnpackStatus::done);
+    ASSERT_EQ(unpack(literalBlock({1, 2, 3}, 3)).status, UnpackStatus::done);
     EXPECT_EQ(files(), (Files{{"a.zobj 0", {1, 2, 3}}}));
+    EXPECT_EQ(printed_, "");
 }
 
-TEST_F(UnpackTest, LongNamesWork) {
-    std::string folder;
-    for (int i = 0; i < 5; ++i) folder += std::string(60, char('a' + i)) + "/";
-    fs::create_directories(folder);
-    const std::string name = folder + std::string(100, 'n') + ".zdata";
-    ASSERT_GT(name.size(), 300u);
-    ASSERT_EQ(unpack(literalBlock({4}, 1), name), UnpackStatus::done);
-    EXPECT_EQ(files(), (Files{{name + " 0", {4}}}));
+// A damaged block is reported; its file keeps what was decoded, but never replaces
+// an older file, which may be the whole one.
+TEST_F(UnpackTest, DamagedBlockIsReportedAndNeverReplacesAnOlderFile) {
+    const Buffer data = Buffer(26, '.') + literalBlock({1, 2, 3, 4, 5}, 9);
+    EXPECT_EQ(unpack(data).status, UnpackStatus::damaged);
+    EXPECT_EQ(printed_, "Damaged Yaz0 block in a.zobj at offset 1a: 5 of 9 bytes decoded.\n");
+    EXPECT_EQ(files(), (Files{{"a.zobj 1a", {1, 2, 3, 4, 5}}}));
+
+    std::ofstream("a.zobj 1a", std::ios::binary) << std::string(9, 'w');
+    EXPECT_EQ(unpack(data).status, UnpackStatus::damaged);
+    EXPECT_EQ(printed_, "Damaged Yaz0 block in a.zobj at offset 1a: 5 of 9 bytes decoded.\n");
+    EXPECT_EQ(files(), (Files{{"a.zobj 1a", Buffer(9, 'w')}}));
+}
+
+TEST_F(UnpackTest, BlockNamesUpToTheLongestFileName) {
+    const std::string longest(253, 'n');  // "<name> 0" is 255 characters
+    ASSERT_EQ(unpack(literalBlock({4}, 1), longest).status, UnpackStatus::done);
+    EXPECT_EQ(files(), (Files{{longest + " 0", {4}}}));
+    EXPECT_EQ(unpack(literalBlock({4}, 1), longest + "n").status, UnpackStatus::cannotCreate);
+    EXPECT_EQ(printed_, "Could not create file " + longest + "n 0.  Extraction stopped.\n");
 }
 
 TEST_F(UnpackTest, StopsAtOnceWhenAFileCannotBeCreated) {
     const Buffer data = literalBlock({1}, 1) + literalBlock({2}, 1) + literalBlock({3}, 1);
     fs::create_directory("a.zobj 12");  // a folder stands where the second block's file goes
-    EXPECT_EQ(unpack(data), UnpackStatus::cannotCreate);
+    EXPECT_EQ(unpack(data).status, UnpackStatus::cannotCreate);
+    EXPECT_EQ(printed_, "Could not create file a.zobj 12.  Extraction stopped.\n");
     EXPECT_EQ(files(), (Files{{"a.zobj 0", {1}}}));  // the first stays, the third is never made
 }
 
-TEST_F(UnpackTest, AFailedWriteCountsAsNotCreated) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    fs::create_symlink("/dev/full", "a.zobj 0");
-    EXPECT_EQ(unpack(literalBlock(Buffer(100, 1), 100)), UnpackStatus::cannotCreate);
+// Links and FIFOs named like a block file are neither followed nor waited on.
+TEST_F(UnpackTest, NeverWritesThroughALinkOrIntoAFifo) {
+    const fs::path outside = fs::temp_directory_path() / ("unpack_outside_" + std::to_string(::getpid()));
+    std::ofstream(outside, std::ios::binary) << "precious";
+    for (const auto& plant : {"link", "dangling", "fifo"}) {
+        SCOPED_TRACE(plant);
+        fs::remove("a.zobj 0");
+        if (plant == std::string("link")) fs::create_symlink(outside, "a.zobj 0");
+        if (plant == std::string("dangling")) fs::create_symlink(outside.string() + "_new", "a.zobj 0");
+        if (plant == std::string("fifo")) {
+            ASSERT_EQ(::mkfifo("a.zobj 0", 0600), 0);
+        }
+        EXPECT_EQ(unpack(literalBlock({1, 2}, 2)).status, UnpackStatus::cannotCreate);
+        EXPECT_EQ(printed_, "Could not create file a.zobj 0.  Extraction stopped.\n");
+    }
+    EXPECT_EQ(test::readBytes(outside), text("precious"));
+    EXPECT_FALSE(fs::exists(outside.string() + "_new"));
+    fs::remove(outside);
+}
+
+TEST_F(UnpackTest, AFullDiskCountsAsNotCreated) {
+    test::FileSizeLimit limit(10);
+    EXPECT_EQ(unpack(literalBlock(Buffer(100, 1), 100)).status, UnpackStatus::cannotCreate);
+    EXPECT_EQ(printed_, "Could not create file a.zobj 0.  Extraction stopped.\n");
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "extension.h"
+#include "fsize_limit.h"
 #include "progress.h"
 #include "test_support.h"
 
@@ -25,6 +28,7 @@ const std::string prompt =
 
 struct Fixture {
     ScratchDir dir;
+    OutputFolder folder{"."};
     std::vector<std::uint8_t> image = std::vector<std::uint8_t>(64);
     Fixture() {
         for (std::size_t i = 0; i < image.size(); ++i) image[i] = std::uint8_t(i);
@@ -59,7 +63,7 @@ TEST(ExportWriter, ExistingFilePolicy) {
         writeBytes("f.zdata", std::vector<std::uint8_t>(c.existingSize, 0xEE));
         ScriptedConsole io(c.answers);
         ProgressBar bar(io.out, CellStyle::codePage437);
-        ExportWriter writer(f.image, io.console, bar);
+        ExportWriter writer(f.image, f.folder, io.console, bar);
         const auto result = writer.write("f.zdata", {true, c.compressedRow ? 4u : 1u, 0x10, 1});
         EXPECT_EQ(result.fileName, "f.zdata");
         EXPECT_EQ(result.compressed, c.stillCompressed) << c.answers;
@@ -75,7 +79,7 @@ TEST(ExportWriter, OverwriteAllStaysAndWholeWordsFeedTheNextPrompt) {
     {
         ScriptedConsole io("yes");
         ProgressBar bar(io.out, CellStyle::codePage437);
-        ExportWriter writer(f.image, io.console, bar);
+        ExportWriter writer(f.image, f.folder, io.console, bar);
         writer.write("a.zdata", {true, 1, 0, 1});
         writer.write("b.zdata", {true, 1, 0, 1});  // answered by the "e" of "yes"
         EXPECT_NE(io.printed().find("Nonsensical data ignored."), std::string::npos);
@@ -85,7 +89,7 @@ TEST(ExportWriter, OverwriteAllStaysAndWholeWordsFeedTheNextPrompt) {
     {
         ScriptedConsole io("A");
         ProgressBar bar(io.out, CellStyle::codePage437);
-        ExportWriter writer(f.image, io.console, bar);
+        ExportWriter writer(f.image, f.folder, io.console, bar);
         writer.write("c.zdata", {true, 1, 0, 1});
         writer.write("d.zdata", {true, 1, 0, 1});  // no second prompt
         EXPECT_EQ(io.printed().find("(Y/N/y/n/A/a)"), io.printed().rfind("(Y/N/y/n/A/a)"));
@@ -98,7 +102,7 @@ TEST(ExportWriter, FallbackNamesForAddressRows) {
     writeBytes("00000010.zmap", {0x10, 0x11});
     ScriptedConsole io;
     ProgressBar bar(io.out, CellStyle::codePage437);
-    ExportWriter writer(f.image, io.console, bar);
+    ExportWriter writer(f.image, f.folder, io.console, bar);
     auto result = writer.write("00000010", {false, 2, 0x10, 2});
     EXPECT_EQ(result.fileName, "00000010.zmap");
     EXPECT_EQ(io.printed(), "File 00000010.zmap already exists and has proper filesize.  File skipped.\n");
@@ -117,7 +121,7 @@ TEST(ExportWriter, RowPastTheEndWritesWhatExistsAndLaterRowsAreFine) {
     Fixture f;
     ScriptedConsole io;
     ProgressBar bar(io.out, CellStyle::codePage437);
-    ExportWriter writer(f.image, io.console, bar);
+    ExportWriter writer(f.image, f.folder, io.console, bar);
     writer.write("over.zdata", {true, 8, 60, 8});
     writer.write("beyond.zdata", {true, 2, 0x1000, 2});
     writer.write("after.zdata", {true, 3, 5, 3});
@@ -131,26 +135,70 @@ TEST(ExportWriter, RowPastTheEndWritesWhatExistsAndLaterRowsAreFine) {
 }
 
 TEST(ExportWriter, AFullDiskIsReportedAsAFailedExport) {
-    Fixture f;
-    std::filesystem::create_symlink("/dev/full", "full.zdata");
-    ScriptedConsole io("y");
-    ProgressBar bar(io.out, CellStyle::codePage437);
-    ExportWriter writer(f.image, io.console, bar);
-    EXPECT_FALSE(writer.write("full.zdata", {true, 4, 0, 4}).fresh);
-    EXPECT_NE(io.printed().find("File failed to export properly: full.zdata (supposed to be 4 bytes)\n"),
-              std::string::npos);
+    // A new file keeps what it took; a replacement that does not fit leaves the old file.
+    struct Case {
+        std::size_t existingSize;  // 0: no file yet
+        std::vector<std::uint8_t> left;
+    } cases[] = {{0, {0, 1}}, {3, {0xEE, 0xEE, 0xEE}}};
+    for (const auto& c : cases) {
+        Fixture f;
+        if (c.existingSize) writeBytes("full.zdata", std::vector<std::uint8_t>(c.existingSize, 0xEE));
+        ScriptedConsole io("y");
+        ProgressBar bar(io.out, CellStyle::codePage437);
+        ExportWriter writer(f.image, f.folder, io.console, bar);
+        test::FileSizeLimit limit(2);
+        const WrittenRow written = writer.write("full.zdata", {true, 4, 0, 4});
+        EXPECT_FALSE(written.fresh);
+        EXPECT_EQ(written.outcome, RowOutcome::failed);
+        EXPECT_NE(io.printed().find("File failed to export properly: full.zdata (supposed to be 4 bytes)\n"),
+                  std::string::npos);
+        EXPECT_EQ(readBytes("full.zdata"), c.left);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);  // no temporary file left
+    }
 }
 
-TEST(ExportWriter, EmptyRowAndUncreatableFile) {
+// Links, folders and FIFOs named like the output are never written through, opened
+// or waited on: the file cannot be created, and what they point at stays as it was.
+TEST(ExportWriter, NothingButARegularFileIsWritten) {
+    ScratchDir dir;
+    std::filesystem::create_directory("out");
+    writeBytes("precious", {9, 9, 9});
+    std::filesystem::create_symlink("../precious", "out/link.zdata");
+    std::filesystem::create_symlink("../new", "out/dangling.zdata");
+    std::filesystem::create_directory("out/dir.zdata");
+    ASSERT_EQ(::mkfifo("out/fifo.zdata", 0600), 0);
+    const std::vector<std::uint8_t> image(64, 1);
+    OutputFolder folder("out");
+    ScriptedConsole io("y y y y");
+    ProgressBar bar(io.out, CellStyle::codePage437);
+    ExportWriter writer(image, folder, io.console, bar);
+    for (const char* name : {"link.zdata", "dangling.zdata", "dir.zdata", "fifo.zdata"}) {
+        const WrittenRow written = writer.write(name, {true, 5, 0, 4});
+        EXPECT_EQ(written.outcome, RowOutcome::failed) << name;
+        EXPECT_FALSE(written.file) << name;
+    }
+    EXPECT_EQ(io.printed(), "Could not create file link.zdata.  File will be skipped.\n"
+                            "Could not create file dangling.zdata.  File will be skipped.\n"
+                            "Could not create file dir.zdata.  File will be skipped.\n"
+                            "Could not create file fifo.zdata.  File will be skipped.\n");
+    EXPECT_EQ(readBytes("precious"), (std::vector<std::uint8_t>{9, 9, 9}));
+    EXPECT_FALSE(std::filesystem::exists("new"));
+}
+
+TEST(ExportWriter, EmptyRowAndOutcomes) {
     Fixture f;
-    std::filesystem::create_directory("dir.zdata");
+    writeBytes("kept.zdata", {1});
     ScriptedConsole io;
     ProgressBar bar(io.out, CellStyle::codePage437);
-    ExportWriter writer(f.image, io.console, bar);
-    writer.write("empty.zdata", {true, 0, 0, 0});
-    writer.write("dir.zdata", {true, 1, 0, 1});
+    ExportWriter writer(f.image, f.folder, io.console, bar);
+    const WrittenRow empty = writer.write("empty.zdata", {true, 0, 0, 0});
+    EXPECT_EQ(empty.outcome, RowOutcome::written);
+    EXPECT_EQ(empty.file, f.folder.find("empty.zdata")->id);
+    const WrittenRow kept = writer.write("kept.zdata", {true, 1, 0, 1});
+    EXPECT_EQ(kept.outcome, RowOutcome::kept);
+    EXPECT_EQ(kept.file, f.folder.find("kept.zdata")->id);
     EXPECT_EQ(io.printed(), erase + "File successfully exported: empty.zdata (0 bytes)\n"
-                                    "Could not create file dir.zdata.  File will be skipped.\n");
+                                    "File kept.zdata already exists and has proper filesize.  File skipped.\n");
 }
 
 TEST(Extension, TypeCodes) {
@@ -175,20 +223,37 @@ TEST(Extension, TypeCodes) {
     for (const auto& c : cases) EXPECT_EQ(detectExtension(c.head, c.order), c.extension);
 }
 
-TEST(Extension, RenameNeverReplaces) {
+TEST(Extension, RenameNeverReplacesAndMovesOnlyTheRowsOwnFile) {
     ScratchDir dir;
     writeBytes("00001000", {0x15, 0x00});
     writeBytes("00002000", {0x16, 0x00});
     writeBytes("00002000.zmap", {7});
+    writeBytes("00004000", {0x16, 0x00});  // stands for the image
+    std::filesystem::create_directory("00005000");
+    writeBytes("00006000", {0x16, 0x00});
+    std::filesystem::create_symlink("00006000", "00007000");
+    OutputFolder folder(".");
+    const auto idOf = [&](const char* name) { return folder.find(name)->id; };
+    folder.protect(idOf("00004000"));
     ScriptedConsole io;
-    addExtension("00001000", ByteOrder::bigEndian, io.console);
-    addExtension("00002000", ByteOrder::bigEndian, io.console);
-    addExtension("00003000", ByteOrder::bigEndian, io.console);  // never created
+    addExtension(folder, "00001000", idOf("00001000"), ByteOrder::bigEndian, io.console);
+    addExtension(folder, "00002000", idOf("00002000"), ByteOrder::bigEndian, io.console);
+    addExtension(folder, "00003000", std::nullopt, ByteOrder::bigEndian, io.console);  // never created
+    addExtension(folder, "00004000", idOf("00004000"), ByteOrder::bigEndian, io.console);
+    addExtension(folder, "00005000", std::nullopt, ByteOrder::bigEndian, io.console);
+    addExtension(folder, "00007000", idOf("00006000"), ByteOrder::bigEndian, io.console);  // a link to a file
+    addExtension(folder, "00006000", idOf("00001000.zscene"), ByteOrder::bigEndian, io.console);  // not this row's file
     EXPECT_TRUE(std::filesystem::exists("00001000.zscene"));
     EXPECT_EQ(readBytes("00002000.zmap"), std::vector<std::uint8_t>{7});
-    EXPECT_TRUE(std::filesystem::exists("00002000"));
+    for (const char* left : {"00002000", "00004000", "00005000", "00006000", "00007000"})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(left))) << left;
     EXPECT_EQ(io.printed(), "Error: Could not rename file to include extension .zmap.\n"
+                            "Error: Could not rename file to include extension .zdata.\n"
+                            "Error: Could not rename file to include extension .zmap.\n"
+                            "Error: Could not rename file to include extension .zdata.\n"
+                            "Error: Could not rename file to include extension .zdata.\n"
                             "Error: Could not rename file to include extension .zdata.\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 7);
 }
 
 }  // namespace
