@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,26 @@ struct FileTable {
     std::size_t size() const { return colRawAddress.size(); }
 };
 
+// One row of the file table as stored.
+struct FileTableRow {
+    std::uint32_t start = 0, end = 0, storedStart = 0, storedEnd = 0;
+};
+
 NameDatabase scanNameDatabase(Bytes image, bool byteSwap, Console& console, ProgressBar& bar);
 
 FileTable scanFileTable(Bytes image, bool byteSwap, std::uint32_t start, Console& console, ProgressBar& bar);
+
+// The same searches without questions or bar, running to the end of the image: the
+// name database the scan finds (names collected), and the offset of the first row the
+// table search matches from `start` on.
+NameDatabase findNameDatabase(Bytes image, bool byteSwap);
+std::optional<std::uint32_t> findFileTable(Bytes image, bool byteSwap, std::uint32_t start);
+
+// The four words of the row at `offset`; bytes past the end of the image read as 0.
+FileTableRow readTableRow(Bytes image, std::int64_t offset, bool byteSwap);
+
+// Whether the table search stops at the row at `offset`: a whole row whose first word
+// is not 0 and equals the third, and whose fourth is 0.
+bool startsFileTable(Bytes image, std::int64_t offset, bool byteSwap);
 
 }  // namespace romdig
