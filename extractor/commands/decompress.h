@@ -10,8 +10,8 @@
 namespace romdig {
 
 struct DecompressOptions {
-    std::string image;
-    std::optional<std::string> output;  // default: defaultDecompressedName(image)
+    std::string image{};
+    std::optional<std::string> output{};  // default: defaultDecompressedName(image)
     CicChoice cic = CicChoice::automatic;
     bool force = false;                 // replace an existing output
 };

@@ -9,7 +9,7 @@
 namespace romdig {
 
 struct FixcrcOptions {
-    std::string image;
+    std::string image{};
     CicChoice cic = CicChoice::automatic;
     bool check = false;  // compare only, write nothing
 };

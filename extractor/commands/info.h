@@ -13,7 +13,7 @@
 namespace romdig {
 
 struct InfoOptions {
-    std::string image;
+    std::string image{};
     bool json = false;
 };
 
