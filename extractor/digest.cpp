@@ -1,5 +1,7 @@
 #include "digest.h"
 
+#include <future>
+
 #include <openssl/evp.h>
 
 namespace romdig {
@@ -25,6 +27,11 @@ std::string digestHex(const EVP_MD* type, Bytes data) {
 
 }  // namespace
 
-ImageDigests digestImage(Bytes data) { return {digestHex(EVP_md5(), data), digestHex(EVP_sha1(), data)}; }
+ImageDigests digestImage(Bytes data) {
+    // On images of tens of megabytes each hash takes longer than the rest of a command.
+    auto md5 = std::async(std::launch::async, [data] { return digestHex(EVP_md5(), data); });
+    std::string sha1 = digestHex(EVP_sha1(), data);
+    return {md5.get(), std::move(sha1)};
+}
 
 }  // namespace romdig

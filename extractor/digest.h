@@ -11,6 +11,7 @@ struct ImageDigests {
     std::string md5, sha1;
 };
 
+// Both hashes at once: MD5 on a second thread while SHA-1 runs on the caller's.
 ImageDigests digestImage(Bytes data);
 
 }  // namespace romdig

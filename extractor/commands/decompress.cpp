@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -82,6 +83,8 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
         checksumText = "recomputed";
     }
 
+    // The hashes need only the finished bytes: take them while the file is written.
+    auto digests = std::async(std::launch::async, [&bytes] { return digestImage(bytes); });
     const std::array<Bytes, 1> pieces{Bytes(bytes)};
     AtomicWriteOptions writeOptions;
     writeOptions.replace = options.force;
@@ -96,15 +99,15 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
     }
 
     const auto stored = storedHeaderChecksum(bytes);
-    const ImageDigests digests = digestImage(bytes);
+    const ImageDigests hashes = digests.get();
     out << "File table at 0x" << wordHex(table->offset) << ": " << table->rows.size() << " rows, "
         << table->compressedRows << " compressed, " << table->absentRows << " without data\n";
     out << "Wrote " << output << ": " << bytes.size() << " bytes\n";
     out << "Boot code: " << (kind ? cicKindName(*kind) : std::string_view("unknown")) << ", checksum ";
     if (stored) out << wordHex(stored->first) << " " << wordHex(stored->second) << " (" << checksumText << ")\n";
     else out << "none\n";
-    out << "MD5:   " << digests.md5 << "\n";
-    out << "SHA-1: " << digests.sha1 << "\n";
+    out << "MD5:   " << hashes.md5 << "\n";
+    out << "SHA-1: " << hashes.sha1 << "\n";
     return 0;
 }
 
