@@ -80,6 +80,7 @@ std::optional<Damage> layOutRows(Bytes image, const LayoutTable& table, std::vec
         const FileTableRow& row = table.rows[i];
         if (isAbsentRow(row)) continue;
         if (row.end < row.start) return Damage{i, "it ends before it starts"};
+        if (row.end == row.start) continue;  // nothing to write, and perhaps beyond the end
         if (isCompressedRow(row)) {
             if (auto damage = decodeRow(image, row, i, out)) return damage;
             continue;
