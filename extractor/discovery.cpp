@@ -1,7 +1,8 @@
 #include "discovery.h"
 
-#include <utility>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "console.h"
 #include "progress.h"
@@ -70,6 +71,17 @@ bool makeromAt(Bytes image, std::int64_t offset, ByteOrder order) {
     return true;
 }
 
+// The start of "makerom" in the 8-byte window at `offset`. Windows do not overlap,
+// so only the first two starts can hold all seven letters.
+std::optional<std::uint32_t> makeromInWindow(Bytes image, std::int64_t offset, ByteOrder order) {
+    const auto at = static_cast<std::uint64_t>(offset);
+    const bool candidate = viewByteAt(image, at, order) == 'm' || viewByteAt(image, at + 1, order) == 'm';
+    for (std::int64_t k = 0; candidate && k < 2; ++k) {
+        if (makeromAt(image, offset + k, order)) return static_cast<std::uint32_t>(offset + k);
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> collectNames(Bytes image, ByteOrder order, std::uint32_t position) {
     std::vector<std::string> names;
     std::string current;
@@ -118,18 +130,11 @@ NameDatabase scanNameDatabase(Bytes image, ByteOrder order, Console& console, Pr
     ContinueQuestion question(console, nameQuestion, continueUnasked);
     bar.restart();
     for (std::int64_t offset = 0; offset < end; offset += 8) {
-        // Windows are 8 bytes and do not overlap: only the first two starts can hold
-        // all seven letters.
-        const auto at = static_cast<std::uint64_t>(offset);
-        const bool candidate = viewByteAt(image, at, order) == 'm' || viewByteAt(image, at + 1, order) == 'm';
-        for (std::int64_t k = 0; candidate && k < 2; ++k) {
-            if (makeromAt(image, offset + k, order)) {
-                result.found = true;
-                result.position = static_cast<std::uint32_t>(offset + k);
-                break;
-            }
+        if (const auto at = makeromInWindow(image, offset, order)) {
+            result.found = true;
+            result.position = *at;
+            break;
         }
-        if (result.found) break;
         if (question.continuing()) bar.updateScan(offset, size);
         if (!question.keepGoing(offset)) break;
     }
@@ -142,6 +147,20 @@ NameDatabase scanNameDatabase(Bytes image, ByteOrder order, Console& console, Pr
     return result;
 }
 
+NameDatabase findNameDatabase(Bytes image, ByteOrder order) {
+    NameDatabase result;
+    const std::int64_t end = static_cast<std::int64_t>(image.size()) - 8;
+    for (std::int64_t offset = 0; offset < end; offset += 8) {
+        if (const auto at = makeromInWindow(image, offset, order)) {
+            result.found = true;
+            result.position = *at;
+            result.names = collectNames(image, order, *at);
+            break;
+        }
+    }
+    return result;
+}
+
 FileTable scanFileTable(Bytes image, ByteOrder order, std::uint32_t start, Console& console, ProgressBar& bar,
                         bool continueUnasked) {
     FileTable table;
@@ -150,14 +169,9 @@ FileTable scanFileTable(Bytes image, ByteOrder order, std::uint32_t start, Conso
     bar.restart();
     std::int64_t tableStart = -1;
     for (std::int64_t offset = start; offset < size - 8; offset += 16) {
-        // A row that reaches past the end of the image never matches.
-        if (offset + 16 <= size) {
-            const std::uint32_t w1 = readRomWord(image, offset, order);
-            if (w1 != 0 && w1 == readRomWord(image, offset + 8, order) &&
-                readRomWord(image, offset + 12, order) == 0) {
-                tableStart = offset;
-                break;
-            }
+        if (startsFileTable(image, offset, order)) {
+            tableStart = offset;
+            break;
         }
         if (question.continuing()) bar.updateScan(offset, static_cast<std::uint32_t>(size));
         if (!question.keepGoing(offset)) break;
@@ -167,18 +181,35 @@ FileTable scanFileTable(Bytes image, ByteOrder order, std::uint32_t start, Conso
 
     console << "Address database located in ROM image.  Scanning...\n";
     for (std::int64_t offset = tableStart; offset < size - 16; offset += 16) {
-        const std::uint32_t w1 = readRomWord(image, offset, order);
-        if (w1 == 0) break;
-        const std::uint32_t w2 = readRomWord(image, offset + 4, order);
-        const std::uint32_t w3 = readRomWord(image, offset + 8, order);
-        const std::uint32_t w4 = readRomWord(image, offset + 12, order);
-        table.colRawAddress.push_back(w1);
-        table.colRawLength.push_back(w2 - w1);
-        table.colRealAddress.push_back(w3);
-        table.colRealLength.push_back(w4 != 0 ? w4 - w3 : w2 - w1);
+        const FileTableRow row = readTableRow(image, offset, order);
+        if (row.start == 0) break;
+        table.colRawAddress.push_back(row.start);
+        table.colRawLength.push_back(row.end - row.start);
+        table.colRealAddress.push_back(row.storedStart);
+        table.colRealLength.push_back(row.storedEnd != 0 ? row.storedEnd - row.storedStart : row.end - row.start);
     }
     console << "Scan complete.  Resulting size of database: " << std::int64_t(table.size()) << "\n";
     return table;
+}
+
+FileTableRow readTableRow(Bytes image, std::int64_t offset, ByteOrder order) {
+    return {readRomWord(image, offset, order), readRomWord(image, offset + 4, order),
+            readRomWord(image, offset + 8, order), readRomWord(image, offset + 12, order)};
+}
+
+bool startsFileTable(Bytes image, std::int64_t offset, ByteOrder order) {
+    // A row that reaches past the end of the image never matches.
+    if (offset < 0 || offset + 16 > static_cast<std::int64_t>(image.size())) return false;
+    const std::uint32_t w1 = readRomWord(image, offset, order);
+    return w1 != 0 && w1 == readRomWord(image, offset + 8, order) && readRomWord(image, offset + 12, order) == 0;
+}
+
+std::optional<std::uint32_t> findFileTable(Bytes image, ByteOrder order, std::uint32_t start) {
+    const auto size = static_cast<std::int64_t>(image.size());
+    for (std::int64_t offset = start; offset < size - 8; offset += 16) {
+        if (startsFileTable(image, offset, order)) return static_cast<std::uint32_t>(offset);
+    }
+    return std::nullopt;
 }
 
 }  // namespace romdig

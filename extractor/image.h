@@ -20,6 +20,14 @@ inline std::uint32_t readBigEndian32(const unsigned char* p) {
            std::uint32_t(p[3]);
 }
 
+// Its inverse: `value` as four bytes, most significant first.
+inline void writeBigEndian32(unsigned char* p, std::uint32_t value) {
+    p[0] = static_cast<unsigned char>(value >> 24);
+    p[1] = static_cast<unsigned char>(value >> 16);
+    p[2] = static_cast<unsigned char>(value >> 8);
+    p[3] = static_cast<unsigned char>(value);
+}
+
 inline Bytes asBytes(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }

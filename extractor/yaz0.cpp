@@ -1,6 +1,7 @@
 #include "yaz0.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -75,60 +76,84 @@ struct DecodeState {
     int bitsLeft = 0;
 };
 
-// Decodes whole groups with no bound checks while a full group of input (and the 8
-// bytes an 8-byte literal copy may read past it) is left, a full group of output
-// plus copy overshoot fits, and all eight items start below the declared size. Only
-// the distance is checked per item; at a bad one it leaves the state on that item.
-// Both rooms only shrink, so this runs once, from the start of the stream.
+// Where a group's back-references sit: item positions 0..7, bit 7 of the code byte
+// first. Taken from a table so that finding the next item never waits on the bits
+// of the one before.
+struct GroupShape {
+    std::uint8_t references = 0;
+    std::uint8_t at[8] = {};
+};
+
+constexpr std::array<GroupShape, 256> makeGroupShapes() {
+    std::array<GroupShape, 256> shapes{};
+    for (unsigned code = 0; code < 256; ++code) {
+        GroupShape& shape = shapes[code];
+        for (std::uint8_t k = 0; k < 8; ++k) {
+            if ((code & (0x80u >> k)) == 0) shape.at[shape.references++] = k;
+        }
+    }
+    return shapes;
+}
+
+constexpr std::array<GroupShape, 256> groupShapes = makeGroupShapes();
+
+// Decodes whole groups while a full group of input (and the 8 bytes an 8-byte literal
+// copy may read past it) is left and the output is at least `fastTail` bytes short of
+// its end. Each back-reference is checked for its distance and for its length against
+// the end, so that it and the at most eight literals after it leave every item starting
+// below the declared size and every wide store inside the destination. At an item
+// that fails a check it leaves the state on that item for the careful loop.
 void decodeFast(const std::uint8_t* source, std::int32_t srcLen, std::uint8_t* destination, std::int32_t dstLen,
                 std::int32_t decompressedSize, DecodeState& state) {
+    constexpr std::int32_t literalRoom = 9;  // up to 8 literals after a run, then one byte still below the end
+    constexpr std::int32_t fastTail = 32;
     const std::int64_t inputRoom = std::int64_t{srcLen} - (groupInput + 8);
-    const std::int64_t outputRoom = std::min(std::int64_t{dstLen} - (groupOutput + copyOvershoot),
-                                             std::int64_t{decompressedSize} - 7 * maxRun - 1);
-    if (inputRoom < 0 || outputRoom < 0) return;
+    const std::int64_t fastEnd = std::min(std::int64_t{dstLen} - (copyOvershoot + 1), std::int64_t{decompressedSize});
+    if (inputRoom < 0 || fastEnd < fastTail) return;
     const std::uint8_t* ip = source;
     const std::uint8_t* const ipLast = source + inputRoom;
     std::uint8_t* op = destination;
-    std::uint8_t* const opLast = destination + outputRoom;
+    std::uint8_t* const opLast = destination + (fastEnd - fastTail);
+    std::uint8_t* const runEnd = destination + (fastEnd - literalRoom);  // where a run may end at most
 
     while (ip <= ipLast && op <= opLast) {
-        if (*ip == 0xFF) {  // eight literals, as in incompressible data
-            std::memcpy(op, ip + 1, 8);
-            ip += 9;
+        const std::uint32_t code = *ip++;
+        if (code == 0xFF) {  // eight literals, as in incompressible data
+            std::memcpy(op, ip, 8);
+            ip += 8;
             op += 8;
             continue;
         }
-        const std::uint8_t* const groupStart = ip;
-        std::uint32_t pending = std::uint32_t(*ip++) << 24;  // the group's bits, next item's on top
-        for (int k = 0;;) {
-            // A run of literals (maybe none): copy 8 bytes, keep as many as there are
-            // literals. Bits below the group's are 0, so the count stops at its end.
-            const int literals = std::countl_one(pending);
+        const GroupShape& shape = groupShapes[code];
+        std::uint32_t done = 0;  // items of the group used so far
+        for (std::uint32_t j = 0; j < shape.references; ++j) {
+            const std::uint32_t k = shape.at[j];
+            // The literals before this reference (maybe none): copy 8 bytes, keep as many as there are.
             std::memcpy(op, ip, 8);
-            op += literals;
-            ip += literals;
-            k += literals;
-            pending <<= literals;
-            if (k == 8) break;
+            op += k - done;
+            ip += k - done;
 
             const std::uint32_t b1 = ip[0];
             const std::uint32_t distance = (((b1 & 0x0F) << 8) | ip[1]) + 1;
-            if (distance > static_cast<std::uint32_t>(op - destination)) {
-                state.consumed = static_cast<std::int32_t>((k == 0 ? groupStart : ip) - source);
-                state.src = static_cast<std::int32_t>(ip - source);
-                state.out = static_cast<std::int32_t>(op - destination);
-                state.code = pending >> 24;
-                state.bitsLeft = 8 - k;
-                return;
-            }
             const std::uint32_t nibble = b1 >> 4;
             const std::uint32_t length = nibble != 0 ? nibble + 2 : ip[2] + 18u;
+            if (distance > static_cast<std::uint32_t>(op - destination) ||
+                static_cast<std::ptrdiff_t>(length) > runEnd - op) {
+                state.consumed = static_cast<std::int32_t>((k == 0 ? ip - 1 : ip) - source);
+                state.src = static_cast<std::int32_t>(ip - source);
+                state.out = static_cast<std::int32_t>(op - destination);
+                state.code = (code << k) & 0xFF;
+                state.bitsLeft = static_cast<int>(8 - k);
+                return;
+            }
             ip += 2 + (nibble == 0);
             copyRunWide(op, distance, length);
             op += length;
-            pending <<= 1;
-            ++k;
+            done = k + 1;
         }
+        std::memcpy(op, ip, 8);
+        op += 8 - done;
+        ip += 8 - done;
     }
     state.src = state.consumed = static_cast<std::int32_t>(ip - source);
     state.out = static_cast<std::int32_t>(op - destination);

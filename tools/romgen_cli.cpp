@@ -33,6 +33,9 @@ const char* const usageText =
     "                     it only at a multiple of 8 or one byte after\n"
     "  --tables-at-end    put the name database and the file table after the resources\n"
     "  --order ORDER      big (default), v64 (byte pairs swapped) or little (words reversed)\n"
+    "  --cic KIND         write a boot code of KIND (6101, 6102, 6103, 6105 or 6106) and the\n"
+    "                     header checksum it verifies; the name database must then start\n"
+    "                     at 1000 or later\n"
     "  --print-layout     print the database offset, the table offset and the rows\n"
     "  --help             show this text\n";
 
@@ -118,6 +121,16 @@ CliOptions parseCommandLine(const std::vector<std::string>& args) {
                 options.layout.order = ByteOrder::wordReversed;
             else
                 throw UsageError("--order wants big, v64 or little, not \"" + order + "\"");
+        } else if (option == "--cic") {
+            const std::string kind = value();
+            const std::pair<const char*, romdig::CicKind> kinds[] = {
+                {"6101", romdig::CicKind::cic6101}, {"6102", romdig::CicKind::cic6102},
+                {"6103", romdig::CicKind::cic6103}, {"6105", romdig::CicKind::cic6105},
+                {"6106", romdig::CicKind::cic6106}};
+            for (const auto& [name, k] : kinds) {
+                if (kind == name) options.layout.bootCode = k;
+            }
+            if (!options.layout.bootCode) throw UsageError("--cic wants 6101, 6102, 6103, 6105 or 6106, not \"" + kind + "\"");
         } else if (option == "--print-layout") {
             flag();
             options.printLayout = true;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "crc_forge.h"
 #include "sample_rom.h"
 #include "stored_bytes.h"
 
@@ -62,6 +63,8 @@ std::vector<std::string> namesToWrite(const std::vector<Resource>& resources, co
 
 void checkInput(const std::vector<Resource>& resources, const Layout& layout) {
     if (layout.nameDbOffset < headerSize) throw std::invalid_argument("the name database must start after the 0x40-byte header");
+    if (layout.bootCode && layout.withNames && layout.nameDbOffset < bootEnd)
+        throw std::invalid_argument("with a boot code the name database must start at 0x1000 or later");
     if (layout.imageSize % 4 != 0) throw std::invalid_argument("the image size must be a multiple of 4");
     if (!resources.empty() && resources.front().compressed)
         throw std::invalid_argument("the first resource must be stored plain: the table search starts at a plain row");
@@ -156,6 +159,24 @@ void writeChecksums(std::vector<std::uint8_t>& image) {
     putWord(image, 0x14, static_cast<std::uint32_t>(hash));
 }
 
+// Seeded bytes in 0x40-0xFFF whose CRC-32 is the one `kind`'s retail boot code has.
+void writeBootCode(std::vector<std::uint8_t>& image, romdig::CicKind kind) {
+    std::uint32_t state = 0x2545F491u ^ romdig::cicBootCodeCrc(kind);
+    for (std::uint64_t i = headerSize; i < bootEnd; ++i) {
+        state = state * 1664525u + 1013904223u;
+        image[i] = static_cast<std::uint8_t>(state >> 24);
+    }
+    forgeCrc32(std::span(image).subspan(headerSize, bootEnd - headerSize), romdig::cicBootCodeCrc(kind));
+}
+
+// The checksum `kind` verifies; images shorter than the checksummed megabyte keep the stand-in.
+void writeKindChecksum(std::vector<std::uint8_t>& image, romdig::CicKind kind) {
+    if (const auto words = romdig::computeHeaderChecksum(image, kind)) {
+        putWord(image, 0x10, words->first);
+        putWord(image, 0x14, words->second);
+    }
+}
+
 void writeDatabase(std::vector<std::uint8_t>& image, std::uint64_t at, const std::vector<std::string>& names) {
     auto put = [&](std::string_view text) {
         std::copy(text.begin(), text.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
@@ -217,6 +238,7 @@ Built buildRom(const std::vector<Resource>& resources, const Layout& layout) {
     auto& image = built.image;
     image.assign(plan.size, fillerByte);
     writeHeader(image);
+    if (layout.bootCode) writeBootCode(image, *layout.bootCode);
     if (layout.withNames) {
         writeDatabase(image, plan.dbOffset, built.names);
         built.nameDbOffset = static_cast<std::uint32_t>(plan.dbOffset);
@@ -246,6 +268,7 @@ Built buildRom(const std::vector<Resource>& resources, const Layout& layout) {
     }
     std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(rowAt), 16, std::uint8_t{0});  // closes the table
     writeChecksums(image);
+    if (layout.bootCode) writeKindChecksum(image, *layout.bootCode);
     checkNothingComesFirst(image, plan, layout.withNames);
     reorder(image, layout.order);
     return built;

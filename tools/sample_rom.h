@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "checksum.h"
 
 namespace romgen {
 
@@ -26,6 +29,9 @@ struct Layout {
     ByteOrder order = ByteOrder::big;
     std::uint32_t imageSize = 0;      // pad the image with filler to this many bytes (a multiple of 4;
                                       // 0: no padding); with tablesAtEnd the tables end the padded image
+    // A boot code of this kind (seeded bytes of its CRC-32) and the header checksum it
+    // verifies; without one, filler and a stand-in checksum.
+    std::optional<romdig::CicKind> bootCode;
 };
 
 struct Row {

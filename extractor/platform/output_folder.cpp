@@ -167,12 +167,18 @@ bool OutputFolder::renameNoReplace(const std::string& from, const std::string& t
         ::fstatat(fd_, from.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
         idOf(info) != expected || isProtected(expected))
         return false;
-    if (::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    return renameAtNoReplace(fd_, from, fd_, to);
+}
+
+bool renameAtNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
     // File systems without the flag: a hard link fails when the target exists.
-    if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) != 0) return false;
-    if (::unlinkat(fd_, from.c_str(), 0) != 0) {
-        ::unlinkat(fd_, to.c_str(), 0);
+    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) return false;
+    if (::unlinkat(fromFolder, from.c_str(), 0) != 0) {
+        const int saved = errno;
+        ::unlinkat(toFolder, to.c_str(), 0);
+        errno = saved;
         return false;
     }
     return true;

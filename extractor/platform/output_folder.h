@@ -82,6 +82,10 @@ private:
     std::optional<FileId> protected_;
 };
 
+// Moves `from` to `to`, each relative to its folder's descriptor (AT_FDCWD: the
+// current folder), unless something is under `to`. Sets errno on failure.
+bool renameAtNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+
 // The folder part and the file name of a path: "roms/game.db" gives "roms" and
 // "game.db", "game.db" gives "." and "game.db".
 std::pair<std::string, std::string> splitPath(const std::string& path);

@@ -1,0 +1,59 @@
+#include "command_image.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace romdig {
+
+std::optional<CommandImage> CommandImage::open(const std::string& path, std::ostream& err) {
+    CommandImage image;
+    image.stored_ = loadImage(path);
+    switch (image.stored_.status()) {
+    case ImageStatus::ok:
+        break;
+    case ImageStatus::tooLarge:
+        printError(err, path + " is too large to be a ROM image.");
+        return std::nullopt;
+    case ImageStatus::cannotOpen:
+        printError(err, "cannot read " + path + ": no such file, not readable, or a directory.");
+        return std::nullopt;
+    }
+    image.order_ = detectByteOrder(image.stored());
+    if (image.order_ && *image.order_ != ByteOrder::bigEndian) {
+        image.converted_.assign(image.stored().begin(), image.stored().end());
+        toBigEndian(image.converted_, *image.order_);
+    }
+    return image;
+}
+
+void CommandImage::releaseStored() {
+    if (!converted_.empty()) stored_ = LoadedImage();
+}
+
+std::string_view byteOrderName(std::optional<ByteOrder> order) {
+    if (!order) return "unknown";
+    switch (*order) {
+    case ByteOrder::bigEndian: return "big endian (z64)";
+    case ByteOrder::pairSwapped: return "pair-swapped (v64)";
+    case ByteOrder::wordSwapped: return "word-swapped (n64)";
+    }
+    return "unknown";
+}
+
+std::string wordHex(std::uint32_t value) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+void printError(std::ostream& err, std::string_view text) { err << "romdig: " << text << "\n"; }
+
+std::string unknownBootCodeText(Bytes bigEndianImage) {
+    const auto crc = bootCodeCrc(bigEndianImage);
+    char digits[12] = "none";
+    if (crc) std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(*crc));
+    return std::string("the boot code (CRC-32 ") + digits +
+           ") is of no known kind; name its kind with --cic 6101|6102|6103|6105|6106.";
+}
+
+}  // namespace romdig

@@ -1,0 +1,114 @@
+#include "decompress.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <ostream>
+#include <sys/stat.h>
+
+#include "atomic_file.h"
+#include "command_image.h"
+#include "decompressor.h"
+#include "digest.h"
+
+namespace romdig {
+namespace {
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string rowText(const LayoutTable& table, std::size_t index) {
+    const FileTableRow& row = table.rows[index];
+    return "row " + std::to_string(index) + " (" + wordHex(row.start) + "-" + wordHex(row.end) + ")";
+}
+
+}  // namespace
+
+std::string defaultDecompressedName(const std::string& image) {
+    std::filesystem::path path(image);
+    path.replace_extension(".decompressed.z64");
+    return path.string();
+}
+
+int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostream& err) {
+    const std::string output = options.output.value_or(defaultDecompressedName(options.image));
+    auto image = CommandImage::open(options.image, err);
+    if (!image) return 2;
+    if (!image->order()) {
+        printError(err, options.image + " is not a ROM image in any known byte order; nothing written.");
+        return 2;
+    }
+    if (sameFile(options.image, output)) {
+        printError(err, output + " is the image itself; choose another output with -o.");
+        return 2;
+    }
+    if (!options.force && pathExists(output)) {
+        printError(err, output + " exists; use -f to replace it.");
+        return 2;
+    }
+    image->releaseStored();  // from here on only the big-endian bytes are read
+    const Bytes source = image->bigEndian();
+
+    const auto table = findLayoutTable(source);
+    if (!table) {
+        printError(err, "no file table found in " + options.image + "; nothing written.");
+        return 2;
+    }
+    DecompressedImage result = decompressImage(source, *table);
+    if (result.damagedRow) {
+        printError(err, rowText(*table, *result.damagedRow) + ": " + result.damage + "; nothing written.");
+        return 1;
+    }
+    std::vector<std::uint8_t>& bytes = result.bytes;
+
+    std::string checksumText = "kept";
+    const auto kind = resolveCicKind(options.cic, bytes);
+    if (bytes.size() < checksumEnd) {
+        printError(err, "warning: the output is shorter than 0x101000 bytes; its checksum words are kept.");
+    } else if (!kind) {
+        printError(err, "warning: " + unknownBootCodeText(bytes) + " The checksum words are kept.");
+    } else {
+        const HeaderChecksum words = *computeHeaderChecksum(bytes, *kind);
+        writeBigEndian32(bytes.data() + checksumOffset, words.first);
+        writeBigEndian32(bytes.data() + checksumOffset + 4, words.second);
+        checksumText = "recomputed";
+    }
+
+    // The hashes need only the finished bytes: take them while the file is written.
+    auto digests = std::async(std::launch::async, [&bytes] { return digestImage(bytes); });
+    const std::array<Bytes, 1> pieces{Bytes(bytes)};
+    AtomicWriteOptions writeOptions;
+    writeOptions.replace = options.force;
+    const AtomicWriteResult written = writeFileAtomically(output, pieces, writeOptions);
+    if (written.status == AtomicWriteStatus::exists) {
+        printError(err, output + " exists; use -f to replace it.");
+        return 2;
+    }
+    if (written.status != AtomicWriteStatus::written) {
+        printError(err, "cannot write " + output + ": " + std::strerror(written.error) + "; nothing written.");
+        return 2;
+    }
+
+    const auto stored = storedHeaderChecksum(bytes);
+    const ImageDigests hashes = digests.get();
+    out << "File table at 0x" << wordHex(table->offset) << ": " << table->rows.size() << " rows, "
+        << table->compressedRows << " compressed, " << table->absentRows << " without data\n";
+    out << "Wrote " << output << ": " << bytes.size() << " bytes\n";
+    out << "Boot code: " << (kind ? cicKindName(*kind) : std::string_view("unknown")) << ", checksum ";
+    if (stored) out << wordHex(stored->first) << " " << wordHex(stored->second) << " (" << checksumText << ")\n";
+    else out << "none\n";
+    out << "MD5:   " << hashes.md5 << "\n";
+    out << "SHA-1: " << hashes.sha1 << "\n";
+    return 0;
+}
+
+}  // namespace romdig

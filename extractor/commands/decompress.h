@@ -1,0 +1,26 @@
+// romdig decompress: one big-endian image with every compressed row decoded in place.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "cic_choice.h"
+
+namespace romdig {
+
+struct DecompressOptions {
+    std::string image{};
+    std::optional<std::string> output{};  // default: defaultDecompressedName(image)
+    CicChoice cic = CicChoice::automatic;
+    bool force = false;                 // replace an existing output
+};
+
+// Beside the image, its extension replaced: "roms/game.n64" gives "roms/game.decompressed.z64".
+std::string defaultDecompressedName(const std::string& image);
+
+// 0: written; 1: a row is damaged, nothing written; 2: nothing done (unreadable image,
+// unknown byte order, no file table, existing output without force, write failure).
+int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace romdig

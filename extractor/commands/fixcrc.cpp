@@ -1,0 +1,79 @@
+#include "fixcrc.h"
+
+#include <array>
+#include <cstring>
+#include <ostream>
+#include <sys/stat.h>
+
+#include "atomic_file.h"
+#include "command_image.h"
+
+namespace romdig {
+namespace {
+
+std::string wordsText(const HeaderChecksum& words) { return wordHex(words.first) + " " + wordHex(words.second); }
+
+}  // namespace
+
+int runFixcrc(const FixcrcOptions& options, std::ostream& out, std::ostream& err) {
+    struct stat link {};
+    if (!options.check && ::lstat(options.image.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        printError(err, options.image + " is a symbolic link; run fixcrc on the file it points to. Nothing written.");
+        return 2;
+    }
+    const auto image = CommandImage::open(options.image, err);
+    if (!image) return 2;
+    if (!image->order()) {
+        printError(err, options.image + " is not a ROM image in any known byte order; nothing written.");
+        return 2;
+    }
+    const Bytes bigEndian = image->bigEndian();
+    if (bigEndian.size() < checksumEnd) {
+        printError(err, options.image + " is shorter than 0x101000 bytes and holds no checksummed megabyte; nothing written.");
+        return 2;
+    }
+    const auto kind = resolveCicKind(options.cic, bigEndian);
+    if (!kind) {
+        printError(err, unknownBootCodeText(bigEndian) + " Nothing written.");
+        return 2;
+    }
+    const HeaderChecksum computed = *computeHeaderChecksum(bigEndian, *kind);
+    const HeaderChecksum stored = *storedHeaderChecksum(bigEndian);
+    out << "Boot code: " << cicKindName(*kind) << "\n";
+    out << "Stored:    " << wordsText(stored) << "\n";
+    out << "Computed:  " << wordsText(computed) << "\n";
+
+    if (options.check) {
+        out << (stored == computed ? "The checksum matches.\n" : "The checksum differs.\n");
+        return stored == computed ? 0 : 1;
+    }
+    if (stored == computed) {
+        out << "The checksum is already correct; nothing written.\n";
+        return 0;
+    }
+
+    // The two words in the image's own order: each order is its own inverse, and 0x10
+    // starts a pair and a word in every order.
+    std::array<std::uint8_t, 8> words{};
+    writeBigEndian32(words.data(), computed.first);
+    writeBigEndian32(words.data() + 4, computed.second);
+    toBigEndian(words, *image->order());
+
+    struct stat info {};
+    const Bytes original = image->stored();
+    const std::array<Bytes, 3> pieces{original.first(checksumOffset), Bytes(words),
+                                      original.subspan(checksumOffset + words.size())};
+    AtomicWriteOptions writeOptions;
+    writeOptions.replace = true;
+    writeOptions.sync = true;
+    if (::stat(options.image.c_str(), &info) == 0) writeOptions.mode = info.st_mode & 07777;
+    const AtomicWriteResult written = writeFileAtomically(options.image, pieces, writeOptions);
+    if (written.status != AtomicWriteStatus::written) {
+        printError(err, "cannot write " + options.image + ": " + std::strerror(written.error) + "; the image is unchanged.");
+        return 2;
+    }
+    out << "Checksum written.\n";
+    return 0;
+}
+
+}  // namespace romdig
