@@ -9,6 +9,7 @@
 #include "console.h"
 #include "driver.h"
 #include "extract_options.h"
+#include "subcommands.h"
 
 namespace romdig::cli {
 
@@ -39,7 +40,9 @@ int extract(const ExtractOptions& options, Edge& edge) {
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
-    CLI::App app("Takes a Nintendo 64 ROM image apart into its resource files.", "romdig");
+    CLI::App app("Takes a Nintendo 64 ROM image apart into its resource files.\n"
+                 "Also: romdig decompress|info|fixcrc IMAGE (see romdig COMMAND --help).",
+                 "romdig");
     app.set_version_flag("-V,--version", "romdig " ROMTOOLS_VERSION);
     app.footer(
         "Without --batch the run pauses for a key and asks on standard input.\n"
@@ -49,6 +52,8 @@ int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
         "2 nothing done (bad usage or unusable image), 255 a block file not created.");
     ExtractOptions extractOptions;
     addExtractOptions(app, extractOptions);
+    const auto runSubcommand = addSubcommands(app);
+    app.require_subcommand(0, 1);
 
     // CLI11 takes the arguments last to first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -64,6 +69,7 @@ int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
         edge.err << "romdig: " << e.what() << "\nTry 'romdig --help'.\n";
         return exitNothingDone;
     }
+    if (!app.get_subcommands().empty()) return runSubcommand(edge.out, edge.err);
     return extract(extractOptions, edge);
 }
 

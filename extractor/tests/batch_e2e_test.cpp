@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "checksum.h"
 #include "cli/command_line.h"
 #include "image.h"
 #include "naming.h"
@@ -171,6 +172,41 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
             EXPECT_LT(countOf(out.str(), "\n"), 40u);
         }
     }
+}
+
+// The subcommands reach their commands with their options; bad options are usage errors.
+TEST(CommandLine, Subcommands) {
+    ScratchDir dir;
+    romgen::Layout layout;
+    layout.bootCode = CicKind::cic6102;
+    layout.imageSize = 0x200000;
+    auto resources = romgen::defaultResources(11, true, 40, 1u << 20);
+    for (auto& r : resources) r.blocks = 1;  // a row of several blocks cannot be decompressed whole
+    writeBytes("game.z64", romgen::buildRom(resources, layout).image);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string printed;  // part of standard output, or of standard error for usage errors
+    } cases[] = {
+        {{"info", "--json", "game.z64"}, 0, "\"matches\": true"},
+        {{"fixcrc", "--check", "game.z64"}, 0, ""},
+        {{"fixcrc", "--cic", "6105", "--check", "game.z64"}, 1, ""},
+        {{"fixcrc", "--cic", "7", "game.z64"}, 2, "--cic"},
+        {{"decompress", "game.z64", "-o", "out.z64"}, 0, "out.z64"},
+        {{"decompress", "game.z64", "-o", "out.z64"}, 2, ""},  // never replaced without -f
+        {{"decompress", "-f", "game.z64", "-o", "out.z64"}, 0, ""},
+        {{"info"}, 2, "IMAGE"},
+        {{"info", "--batch", "game.z64"}, 2, "--batch"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        cli::Edge edge{in, out, err, false, CellStyle::codePage437, nullptr};
+        EXPECT_EQ(cli::runCommandLine(c.arguments, edge), c.status) << c.arguments[0] << err.str();
+        const std::string where = c.status == 2 ? err.str() : out.str();
+        EXPECT_NE(where.find(c.printed), std::string::npos) << where;
+    }
+    EXPECT_TRUE(fs::exists("out.z64"));
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "subcommands.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "decompress.h"
+#include "fixcrc.h"
+#include "info.h"
+
+namespace romdig::cli {
+
+namespace {
+
+// --cic KIND, checked while parsing so that a bad kind is a usage error.
+void addCicOption(CLI::App& command, CicChoice& choice) {
+    command
+        .add_option_function<std::string>(
+            "--cic",
+            [&choice](const std::string& text) {
+                if (const auto parsed = parseCicKind(text)) choice = *parsed;
+            },
+            "Boot-code kind for the checksum (default: detected)")
+        ->check(CLI::IsMember({"auto", "6101", "6102", "6103", "6105", "6106"}))
+        ->option_text("KIND");
+}
+
+}  // namespace
+
+std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App& app) {
+    // The options outlive this call: the returned command reads them after parsing.
+    auto decompress = std::make_shared<DecompressOptions>();
+    auto info = std::make_shared<InfoOptions>();
+    auto fixcrc = std::make_shared<FixcrcOptions>();
+
+    CLI::App* decompressCommand =
+        app.add_subcommand("decompress", "Write one big-endian image with every compressed file decoded");
+    decompressCommand->add_option("IMAGE", decompress->image, "The ROM image")->required();
+    decompressCommand->add_option("-o,--output", decompress->output, "Output (default: IMAGE.decompressed.z64)")
+        ->option_text("OUT");
+    addCicOption(*decompressCommand, decompress->cic);
+    decompressCommand->add_flag("-f,--force", decompress->force, "Replace an existing OUT");
+    decompressCommand->footer("Exit status: 0 written, 1 a damaged row (nothing written), 2 nothing done.");
+
+    CLI::App* infoCommand = app.add_subcommand("info", "Describe an image: header, checksum, tables, hashes");
+    infoCommand->add_option("IMAGE", info->image, "The ROM image")->required();
+    infoCommand->add_flag("--json", info->json, "One JSON object");
+    infoCommand->footer("Exit status: 0 shown (also with fields missing), 2 the image cannot be read.");
+
+    CLI::App* fixcrcCommand = app.add_subcommand("fixcrc", "Recompute the header checksum in place");
+    fixcrcCommand->add_option("IMAGE", fixcrc->image, "The ROM image")->required();
+    addCicOption(*fixcrcCommand, fixcrc->cic);
+    fixcrcCommand->add_flag("--check", fixcrc->check, "Write nothing; status 1 when the words differ");
+    fixcrcCommand->footer("Exit status: 0 correct (now or already), 1 --check found them wrong, 2 nothing done.");
+
+    return [=, &app](std::ostream& out, std::ostream& err) -> int {
+        if (app.got_subcommand(decompressCommand)) return runDecompress(*decompress, out, err);
+        if (app.got_subcommand(infoCommand)) return runInfo(*info, out, err);
+        if (app.got_subcommand(fixcrcCommand)) return runFixcrc(*fixcrc, out, err);
+        return -1;
+    };
+}
+
+}  // namespace romdig::cli

@@ -1,0 +1,17 @@
+// decompress, info and fixcrc on the command line: each fills its command's options.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+
+namespace CLI {
+class App;
+}
+
+namespace romdig::cli {
+
+// Adds the three subcommands to `app`. Returns the command to run once `app` has
+// parsed the arguments; it is empty when no subcommand was given.
+std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App& app);
+
+}  // namespace romdig::cli
