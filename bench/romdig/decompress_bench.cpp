@@ -46,7 +46,7 @@ void romdigDecompress(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove(s.output);
         state.ResumeTiming();
-        const auto run = bench::runChild(DECOMPRESS_RUNNER_PATH, {s.image.string(), s.output.string()}, s.root, "");
+        const auto run = bench::runChild(ROMDIG_PATH, {"decompress", s.image.string(), "-o", s.output.string()}, s.root, "");
         if (run.status != 0) state.SkipWithError("decompress failed");
         s.peakKiB = std::max(s.peakKiB, run.peakKiB);
     }
