@@ -6,7 +6,7 @@ set -euo pipefail
 case "${1:-all}" in
   demo) packages=(g++ cmake ninja-build) ;;
   all)  packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
-                  fonts-dejavu-core clang libclang-rt-14-dev) ;;
+                  qt6-translations-l10n fonts-dejavu-core clang libclang-rt-14-dev) ;;
   *) echo "usage: $0 demo|all" >&2; exit 2 ;;
 esac
 
