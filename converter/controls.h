@@ -49,6 +49,9 @@ struct ControlSpec {
     std::string_view text;
     int x, y, width, height;  // dialog units
     unsigned style;
+    // The letter of `text` that Alt presses the control with, shown underlined; 0
+    // for none. Radio buttons that follow one another form one tab stop.
+    char accessKey = 0;
 };
 
 struct DialogTemplate {

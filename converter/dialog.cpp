@@ -30,21 +30,40 @@ ByteOrder orderForRadio(int id) {
 }  // namespace
 
 void ConverterDialog::command(int id) {
+    if (swapping()) {
+        // Only closing gets through while work runs: it waits for the step under
+        // way, which leaves image and backup whole, and then ends the program.
+        if (id == ids::closeCommand || id == ids::exitButton) {
+            quitWhenDone_ = true;
+            swap_->stop();
+        }
+        return;
+    }
     switch (id) {
     case ids::closeCommand:
     case ids::exitButton: window_.quit(0); break;
     case ids::loadButton: loadRom(); break;
     case ids::closeButton: closeRom(); break;
     case ids::swapButton:
-        if (rom_.romLoaded) {
-            swapRom(rom_, *this);
-            // After a rename the chooser starts at the file's new name.
-            lastChoice_ = rom_.romPath;
-        }
+        if (rom_.romLoaded) swap_ = SwapCommand::start(rom_, *this, runner_, [this] { swapFinished(); });
         break;
     case ids::aboutButton: window_.runAbout(); break;
     default: break;  // radio buttons check themselves
     }
+}
+
+void ConverterDialog::swapFinished() {
+    // After a rename the chooser starts at the file's new name.
+    lastChoice_ = rom_.romPath;
+    if (quitWhenDone_) {
+        window_.quit(0);
+        return;
+    }
+    window_.focusControl(ids::swapButton);
+}
+
+int ConverterDialog::defaultButton() const {
+    return rom_.romLoaded ? ids::swapButton : ids::loadButton;
 }
 
 std::optional<std::string> ConverterDialog::chooseRomFile() {
@@ -63,6 +82,9 @@ void ConverterDialog::loadRom() {
     window_.setCaption(captionFor(rom_.romTitle));
     window_.enableControl(ids::closeButton, true);
     window_.enableControl(ids::loadButton, false);
+    // The next thing to do is to pick the target order.
+    const int shown = radioFor(rom_.currentOrder);
+    window_.focusControl(shown != 0 ? shown : radioIds[0]);
 }
 
 void ConverterDialog::closeRom() {
@@ -72,6 +94,8 @@ void ConverterDialog::closeRom() {
     window_.enableControl(ids::closeButton, false);
     window_.setCaption("Orderflip");
     rom_.romLoaded = false;
+    // Not on to the next button, where a second key press would quit.
+    window_.focusControl(ids::loadButton);
 }
 
 bool ConverterDialog::askYesNo(std::string_view text) {
@@ -92,7 +116,12 @@ void ConverterDialog::showOrder(ByteOrder order) {
 }
 
 void ConverterDialog::setSwapBusy(bool busy) {
-    for (int id : {ids::closeButton, ids::exitButton, ids::aboutButton}) window_.enableControl(id, !busy);
+    // The window stays live while work runs: nothing may start a second command
+    // or change the target under the first.
+    for (int id : {ids::closeButton, ids::exitButton, ids::aboutButton, ids::swapButton, ids::littleEndianRadio,
+                   ids::doctorV64Radio, ids::bigEndianRadio})
+        window_.enableControl(id, !busy);
+    window_.showBusy(busy);
 }
 
 void ConverterDialog::setProgressRange(int low, int high) {

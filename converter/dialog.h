@@ -26,6 +26,10 @@ public:
     virtual std::optional<std::string> chooseFile(std::string_view previous) = 0;
     virtual void setProgressRange(int low, int high) = 0;
     virtual void setProgress(int position) = 0;
+    // Keyboard focus to a control.
+    virtual void focusControl(int id) = 0;
+    // The busy pointer over the window while work runs.
+    virtual void showBusy(bool busy) = 0;
     // Runs the About window modally; returns when it is closed.
     virtual void runAbout() = 0;
     // Ends the program with `code`.
@@ -48,10 +52,16 @@ protected:
 // view on top of the window port.
 class ConverterDialog final : public ConverterView {
 public:
-    explicit ConverterDialog(MainWindowPort& window) : window_(window) {}
+    // Without a runner every step of a swap runs at once, on the calling thread.
+    explicit ConverterDialog(MainWindowPort& window, StepRunner* runner = nullptr)
+        : window_(window), runner_(runner ? *runner : immediate_) {}
 
-    // A click, or the close box (ids::closeCommand).
+    // A click, or the close box (ids::closeCommand). Closing during a swap ends
+    // the program once the step under way is done.
     void command(int id);
+    // What Return presses when the focus is on no push button.
+    int defaultButton() const;
+    bool swapping() const { return swap_ && !swap_->done(); }
 
     void loadRom();
     void closeRom();
@@ -71,9 +81,15 @@ public:
     void showMessage(std::string_view text) override;
 
 private:
+    void swapFinished();
+
     MainWindowPort& window_;
+    ImmediateRunner immediate_{[this](int position) { setProgress(position); }};
+    StepRunner& runner_;
     RomState rom_;
     std::string lastChoice_;
+    std::shared_ptr<SwapCommand> swap_;
+    bool quitWhenDone_ = false;
 };
 
 // The addresses behind the About window's two page buttons: documents installed

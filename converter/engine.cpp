@@ -2,8 +2,13 @@
 
 #include "files.h"
 #include "image_buffer.h"
+#include "image_file.h"
+#include "safe_write.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <sys/stat.h>
 
 namespace orderflip {
 
@@ -15,55 +20,56 @@ std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-// Opens the image and reads all of it; on failure the user is told why.
-bool readImage(const std::string& path, FileHandle& file, ImageBuffer& image, ConverterView& view) {
-    std::uint64_t size = 0;
-    if (const int error = openForUpdate(path, file, size)) {
-        view.showMessage("Impossibile aprire la ROM " + quoted(path) + ": " + errorText(error) + "." + unchanged);
-        return false;
-    }
-    if (!image.allocate(size)) {
-        view.showMessage("La ROM " + quoted(path) + " è troppo grande per essere caricata in memoria (" +
-                         std::to_string(size) + " byte)." + unchanged);
-        return false;
-    }
-    if (const int error = readWhole(file.get(), image.data(), image.size())) {
-        view.showMessage("Impossibile leggere la ROM " + quoted(path) + ": " + errorText(error) + "." + unchanged);
-        return false;
-    }
-    return true;
+// Where each step moves the bar, out of 1000.
+struct Stage {
+    int low, high;
+};
+constexpr Stage readStage{0, 300};
+constexpr Stage backupStage{300, 500};
+constexpr Stage convertStage{500, 600};
+constexpr Stage writeStage{600, 1000};
+
+// The bytes done in one step as a bar position, reported only when it moves.
+ByteProgress stageProgress(const StepRunner::Report& report, Stage stage, const ImageBuffer& image) {
+    return [&report, &image, stage, last = -1](std::uint64_t done) mutable {
+        const std::uint64_t total = image.size();
+        const int span = stage.high - stage.low;
+        const int position =
+            stage.low + (total == 0 ? span : static_cast<int>(span * std::min(done, total) / total));
+        if (position == last) return;
+        last = position;
+        report(position);
+    };
 }
 
-// Writes the image beside the original as "<path>.bak"; empty when that failed.
-std::string writeBackup(const std::string& path, const ImageBuffer& image, ConverterView& view) {
-    std::string backupName = path + ".bak";
-    if (const int error = writeWholeFile(backupName, image.data(), image.size())) {
-        view.showMessage("Impossibile scrivere il file di backup " + quoted(backupName) + ": " + errorText(error) +
-                         ". Lo swap è stato annullato." + unchanged);
-        return {};
+std::string readFailureText(const ImageRead& read, const std::string& path) {
+    switch (read.failure) {
+    case ImageRead::Failure::Open:
+        return "Impossibile aprire la ROM " + quoted(path) + ": " + errorText(read.error) + "." + unchanged;
+    case ImageRead::Failure::TooLarge:
+        return "La ROM " + quoted(path) + " è troppo grande per essere caricata in memoria (" +
+               std::to_string(read.size) + " byte)." + unchanged;
+    case ImageRead::Failure::Read:
+        return "Impossibile leggere la ROM " + quoted(path) + ": " + errorText(read.error) + "." + unchanged;
+    case ImageRead::Failure::None: break;
     }
-    return backupName;
+    return {};
 }
 
-// Writes the converted bytes over the image and closes it; on failure the user is
-// told that the image may be damaged, and where the backup is, if one was made.
-bool writeBack(const std::string& path, FileHandle& file, ImageBuffer& image, const std::string& backupName,
-               ConverterView& view) {
-    int error = writeExactly(file.get(), image.data(), image.size(), 0);
-    image.release();
-    const int closeError = file.close();
-    if (error == 0) error = closeError;
-    if (error == 0) return true;
-    const std::string where = backupName.empty()
-                                  ? " Non è stato fatto alcun backup."
-                                  : " Il backup della ROM originale è in " + quoted(backupName) + ".";
-    view.showMessage("Scrittura della ROM " + quoted(path) + " non riuscita: " + errorText(error) +
-                     ". La ROM potrebbe essere danneggiata." + where);
-    return false;
+std::string orderDescription(ByteOrder order) {
+    return order == ByteOrder::None ? "in un formato sconosciuto" : "in " + std::string(orderText(order));
 }
 
-void stepProgress(ConverterView& view) {
-    for (int position = 0; position <= 1000; ++position) view.setProgress(position);
+std::string writeFailureText(const std::string& path, int error, bool inPlace, int restoreError,
+                             const std::string& backupName) {
+    std::string text = "Scrittura della ROM " + quoted(path) + " non riuscita: " + errorText(error) + ".";
+    if (!inPlace) return text + unchanged;
+    text += " La cartella non permette di creare file, perciò la ROM è stata scritta sul posto";
+    if (restoreError == 0) return text + " e poi riportata com'era." + unchanged;
+    text += "; non è stato possibile riportarla com'era (" + errorText(restoreError) +
+            "): la ROM è danneggiata, in parte convertita e in parte no.";
+    return text + (backupName.empty() ? " Non è stato fatto alcun backup."
+                                      : " Il backup della ROM originale è in " + quoted(backupName) + ".");
 }
 
 }  // namespace
@@ -98,46 +104,148 @@ bool detectByteOrder(RomState& rom, ConverterView& view) {
     return true;
 }
 
-void swapRom(RomState& rom, ConverterView& view) {
-    // The main window is disabled while the backup question is up, so the target
-    // cannot change under it: check it before asking anything.
-    const ByteOrder target = view.selectedTarget();
-    if (target == ByteOrder::None) {
-        view.showMessage(pickTargetMessage);
+std::shared_ptr<SwapCommand> SwapCommand::start(RomState& rom, ConverterView& view, StepRunner& runner,
+                                                std::function<void()> finished) {
+    auto command = std::make_shared<SwapCommand>(rom, view, runner, std::move(finished));
+    command->begin();
+    return command;
+}
+
+SwapCommand::SwapCommand(RomState& rom, ConverterView& view, StepRunner& runner, std::function<void()> finished)
+    : rom_(rom), view_(view), runner_(runner), finished_(std::move(finished)) {}
+
+void SwapCommand::begin() {
+    // The window is disabled while work runs and while a question is up, so the
+    // target cannot change under the command: take it before anything else.
+    target_ = view_.selectedTarget();
+    if (target_ == ByteOrder::None) {
+        view_.showMessage(pickTargetMessage);
+        finish();
         return;
     }
+    path_ = rom_.romPath;
+    setBusy(true);
+    view_.setProgressRange(0, 1000);
+    view_.setProgress(0);
+    auto self = shared_from_this();
+    runner_.run(
+        [self](const StepRunner::Report& report) {
+            self->read_ = readImageFile(self->path_, self->image_, stageProgress(report, readStage, self->image_));
+        },
+        [self] { self->afterRead(); });
+}
 
-    FileHandle file;
-    ImageBuffer image;
-    if (!readImage(rom.romPath, file, image, view)) return;
+void SwapCommand::afterRead() {
+    setBusy(false);
+    if (read_.failure != ImageRead::Failure::None) {
+        view_.showMessage(readFailureText(read_, path_));
+        finish();
+        return;
+    }
+    if (!goOn()) return;
+    // The file may have been replaced since it was loaded; converting it from the
+    // order shown would give an image in no order at all.
+    const ByteOrder now =
+        orderFromFirstByte(image_.size() ? std::optional<std::uint8_t>(image_.data()[0]) : std::nullopt);
+    if (now != rom_.currentOrder) {
+        view_.showMessage("La ROM " + quoted(path_) + " è cambiata dopo il caricamento: ora risulta " +
+                          orderDescription(now) + ". Chiudila e caricala di nuovo." + unchanged);
+        finish();
+        return;
+    }
 
     // The backup holds the image as read, before any conversion.
-    std::string backupName;
-    if (view.askYesNo(backupQuestion)) {
-        backupName = writeBackup(rom.romPath, image, view);
-        if (backupName.empty()) return;
-    }
-
-    view.setSwapBusy(true);
-    view.setProgressRange(0, 1000);
-    if (target == rom.currentOrder) {
-        view.setSwapBusy(false);
+    const bool backup = view_.askYesNo(backupQuestion);
+    setBusy(true);
+    if (!backup) {
+        afterBackup();
         return;
     }
+    backupName_ = path_ + ".bak";
+    FileIdentity old;
+    oldBackupExisted_ = identifyPath(backupName_, old) == 0 && S_ISREG(old.mode);
+    auto self = shared_from_this();
+    runner_.run(
+        [self](const StepRunner::Report& report) {
+            self->error_ = writeFileAtomically(self->backupName_, self->image_.data(), self->image_.size(),
+                                               self->read_.identity.mode,
+                                               stageProgress(report, backupStage, self->image_));
+        },
+        [self] { self->afterBackup(); });
+}
 
-    convertImage(image.data(), image.size(), rom.currentOrder, target);
-    if (!writeBack(rom.romPath, file, image, backupName, view)) {
-        view.setSwapBusy(false);
+void SwapCommand::afterBackup() {
+    if (error_ != 0) {
+        setBusy(false);
+        view_.showMessage("Impossibile scrivere il file di backup " + quoted(backupName_) + ": " + errorText(error_) +
+                          ". Lo swap è stato annullato." + unchanged +
+                          (oldBackupExisted_ ? " Il backup che c'era già è rimasto com'era." : ""));
+        finish();
         return;
     }
+    if (!goOn()) return;
+    if (target_ == rom_.currentOrder) {
+        finish();
+        return;
+    }
+    from_ = rom_.currentOrder;
+    auto self = shared_from_this();
+    runner_.run(
+        [self](const StepRunner::Report& report) {
+            convertInSteps(self->image_, self->from_, self->target_,
+                           stageProgress(report, convertStage, self->image_));
+            const ReplaceResult result =
+                writeConvertedImage(self->path_, self->image_, self->from_, self->target_, &self->read_.identity,
+                                    stageProgress(report, writeStage, self->image_));
+            self->error_ = result.error;
+            self->inPlace_ = result.inPlace;
+            self->restoreError_ = result.restoreError;
+        },
+        [self] { self->afterWrite(); });
+}
 
-    // The bar runs after the data is written: a sign of completion, not of progress.
-    stepProgress(view);
-    view.showOrder(target);
-    rom.currentOrder = target;
-    view.setSwapBusy(false);
-    if (view.askYesNo(finalQuestion)) renameRom(rom, target, view);
-    view.setProgress(0);
+void SwapCommand::afterWrite() {
+    image_.release();
+    if (error_ != 0) {
+        setBusy(false);
+        view_.showMessage(writeFailureText(path_, error_, inPlace_, restoreError_, backupName_));
+        finish();
+        return;
+    }
+    view_.setProgress(1000);
+    view_.showOrder(target_);
+    rom_.currentOrder = target_;
+    setBusy(false);
+    if (!goOn()) return;
+    if (view_.askYesNo(finalQuestion)) renameRom(rom_, target_, view_);
+    finish();
+}
+
+// False, having finished the command, when a stop was asked for.
+bool SwapCommand::goOn() {
+    if (!stopRequested_) return true;
+    finish();
+    return false;
+}
+
+void SwapCommand::setBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    view_.setSwapBusy(busy);
+}
+
+void SwapCommand::finish() {
+    if (done_) return;
+    done_ = true;
+    image_.release();
+    setBusy(false);
+    if (!path_.empty()) view_.setProgress(0);
+    if (finished_) finished_();
+}
+
+void swapRom(RomState& rom, ConverterView& view) {
+    ImmediateRunner runner([&view](int position) { view.setProgress(position); });
+    SwapCommand::start(rom, view, runner);
 }
 
 bool renameRom(RomState& rom, ByteOrder target, ConverterView& view) {

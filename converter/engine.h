@@ -3,7 +3,13 @@
 #pragma once
 
 #include "byte_order.h"
+#include "files.h"
+#include "image_buffer.h"
+#include "image_file.h"
+#include "step_runner.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,7 +25,8 @@ public:
     virtual ByteOrder selectedTarget() = 0;
     // Order label and radio buttons; None checks nothing.
     virtual void showOrder(ByteOrder order) = 0;
-    // Disables the close, exit and About buttons while busy.
+    // While busy, work runs away from the window: nothing that could start another
+    // command or change the target may be used.
     virtual void setSwapBusy(bool busy) = 0;
     virtual void setProgressRange(int low, int high) = 0;
     virtual void setProgress(int position) = 0;
@@ -58,8 +65,56 @@ std::string withExtension(std::string_view path, std::string_view extension);
 // the file cannot be read, tells the user, changes nothing and returns false.
 bool detectByteOrder(RomState& rom, ConverterView& view);
 
-// The swap command: converts the image in place to the order picked in the
-// window, with an optional backup first and an optional rename after.
+// The swap command: converts the image to the order picked in the window, with an
+// optional backup first and an optional rename after. Reading, the backup,
+// converting and writing run through a StepRunner; the questions, messages and
+// every change to the window happen on the window's thread in between.
+class SwapCommand : public std::enable_shared_from_this<SwapCommand> {
+public:
+    // Starts the command; `finished` runs once it has ended, whichever way.
+    static std::shared_ptr<SwapCommand> start(RomState& rom, ConverterView& view, StepRunner& runner,
+                                              std::function<void()> finished = {});
+
+    // Ends the command after the step under way, asking nothing more. Every step
+    // leaves the image and the backup whole, so this is always safe.
+    void stop() { stopRequested_ = true; }
+    bool done() const { return done_; }
+
+    SwapCommand(RomState& rom, ConverterView& view, StepRunner& runner, std::function<void()> finished);
+
+private:
+    void begin();
+    void afterRead();
+    void afterBackup();
+    void afterWrite();
+    void finish();
+    void setBusy(bool busy);
+    // False, after finishing, when a stop was asked for.
+    bool goOn();
+
+    RomState& rom_;
+    ConverterView& view_;
+    StepRunner& runner_;
+    std::function<void()> finished_;
+    bool stopRequested_ = false;
+    bool done_ = false;
+    bool busy_ = false;
+
+    // Owned by the step under way while it runs, by the window's thread otherwise.
+    std::string path_;
+    ByteOrder target_ = ByteOrder::None;
+    ImageBuffer image_;
+    FileIdentity identity_;
+    ImageRead read_;
+    ByteOrder from_ = ByteOrder::None;
+    int error_ = 0;
+    std::string backupName_;
+    bool oldBackupExisted_ = false;
+    bool inPlace_ = false;
+    int restoreError_ = 0;
+};
+
+// The whole swap on the calling thread.
 void swapRom(RomState& rom, ConverterView& view);
 
 // Gives the file the extension of `target`, never replacing another file. On

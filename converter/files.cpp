@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@ std::string errorText(int code) {
     switch (code) {
     case notRegularFile: return "non è un file normale";
     case fileChanged: return "il file è cambiato durante la lettura";
+    case fileReplaced: return "il file è stato cambiato da un altro programma";
     case ENOENT: return "il file non esiste";
     case ENOTDIR: return "una parte del percorso non è una cartella";
     case EISDIR: return "è una cartella";
@@ -56,6 +58,47 @@ int FileHandle::close() {
     return result == 0 ? 0 : errno;
 }
 
+namespace {
+
+// Progress comes in steps of this size, small enough for a smooth bar.
+constexpr std::size_t chunkSize = std::size_t{8} << 20;
+
+}  // namespace
+
+namespace {
+
+void fillIdentity(const struct stat& info, FileIdentity& identity) {
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = static_cast<std::uint64_t>(info.st_size);
+    identity.modifiedSeconds = info.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = info.st_mtim.tv_nsec;
+    identity.mode = info.st_mode;
+    identity.owner = info.st_uid;
+    identity.group = info.st_gid;
+}
+
+}  // namespace
+
+int identify(int fd, FileIdentity& identity) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    fillIdentity(info, identity);
+    return 0;
+}
+
+int identifyPath(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return errno;
+    fillIdentity(info, identity);
+    return 0;
+}
+
+bool unchangedSince(const FileIdentity& earlier, const FileIdentity& now) {
+    return earlier.device == now.device && earlier.inode == now.inode && earlier.size == now.size &&
+           earlier.modifiedSeconds == now.modifiedSeconds && earlier.modifiedNanoseconds == now.modifiedNanoseconds;
+}
+
 FirstByte readFirstByte(const std::string& path) {
     // Non-blocking, so that a pipe chosen by mistake cannot hang the window.
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -81,16 +124,18 @@ int openForUpdate(const std::string& path, FileHandle& file, std::uint64_t& size
     return 0;
 }
 
-int readWhole(int fd, std::uint8_t* data, std::size_t length) {
+int readWhole(int fd, std::uint8_t* data, std::size_t length, const ByteProgress& progress) {
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(fd, data + done, length - done, static_cast<off_t>(done));
+        const std::size_t want = std::min(length - done, chunkSize);
+        const ssize_t got = ::pread(fd, data + done, want, static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
         if (got == 0) return fileChanged;
         done += static_cast<std::size_t>(got);
+        if (progress) progress(done);
     }
     // A file that grew since its length was taken would be converted only in part.
     std::uint8_t extra = 0;
@@ -102,31 +147,26 @@ int readWhole(int fd, std::uint8_t* data, std::size_t length) {
     return got == 0 ? 0 : fileChanged;
 }
 
-int writeExactly(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset) {
+int writeExactly(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset,
+                 const ByteProgress& progress, std::size_t* written) {
     std::size_t done = 0;
+    int error = 0;
     while (done < length) {
-        const ssize_t put = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+        const std::size_t want = std::min(length - done, chunkSize);
+        const ssize_t put = ::pwrite(fd, data + done, want, static_cast<off_t>(offset + done));
         if (put < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            error = errno;
+            break;
         }
-        if (put == 0) return EIO;
+        if (put == 0) {
+            error = EIO;
+            break;
+        }
         done += static_cast<std::size_t>(put);
+        if (progress) progress(done);
     }
-    return 0;
-}
-
-int writeWholeFile(const std::string& path, const std::uint8_t* data, std::size_t length) {
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
-    if (file.get() < 0) return errno;
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return errno;
-    if (!S_ISREG(info.st_mode)) return notRegularFile;
-    int error = writeExactly(file.get(), data, length, 0);
-    const int closeError = file.close();
-    if (error == 0) error = closeError;
-    // A cut-off copy must not pass for a good one.
-    if (error != 0) ::unlink(path.c_str());
+    if (written) *written = done;
     return error;
 }
 

@@ -4,14 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace orderflip {
 
 // Failures are errno values, or one of these.
 constexpr int notRegularFile = -1;  // a directory, device or pipe where an image should be
 constexpr int fileChanged = -2;     // the file is no longer the length it had when opened
+constexpr int fileReplaced = -3;    // another file, or other contents, now stand at the path
 
 // Italian wording of a failure code, lower case, for the middle of a sentence.
 std::string errorText(int code);
@@ -36,6 +39,28 @@ private:
     int fd_ = -1;
 };
 
+// Told how many bytes are done so far; may be called from a worker thread.
+using ByteProgress = std::function<void(std::uint64_t done)>;
+
+// What tells one file and one version of it from another.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// The identity of the open file `fd`.
+int identify(int fd, FileIdentity& identity);
+// The identity of the file `path` names, through symbolic links.
+int identifyPath(const std::string& path, FileIdentity& identity);
+// Same file, same length, not modified since `earlier` was taken.
+bool unchangedSince(const FileIdentity& earlier, const FileIdentity& now);
+
 struct FirstByte {
     int error = 0;
     std::optional<std::uint8_t> value;  // empty for an empty file
@@ -49,13 +74,11 @@ int openForUpdate(const std::string& path, FileHandle& file, std::uint64_t& size
 
 // The whole file, which must still be `length` bytes long, retrying short reads;
 // fileChanged when it ends early or goes on past `length`.
-int readWhole(int fd, std::uint8_t* data, std::size_t length);
-// Exactly `length` bytes at `offset`, retrying short writes.
-int writeExactly(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset);
-
-// Creates `path`, or empties it when it exists, and writes `length` bytes to it.
-// When the writing fails, the incomplete file is removed.
-int writeWholeFile(const std::string& path, const std::uint8_t* data, std::size_t length);
+int readWhole(int fd, std::uint8_t* data, std::size_t length, const ByteProgress& progress = {});
+// Exactly `length` bytes at `offset`, retrying short writes. `written` gets how
+// many bytes reached the file, also when the writing failed part way.
+int writeExactly(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset,
+                 const ByteProgress& progress = {}, std::size_t* written = nullptr);
 
 // Moves `from` to `to` without ever replacing an existing `to` (EEXIST then).
 int renameNoReplace(const std::string& from, const std::string& to);

@@ -41,20 +41,19 @@ ImageBuffer::~ImageBuffer() {
     release();
 }
 
-bool ImageBuffer::allocate(std::uint64_t size) {
+bool ImageBuffer::allocate(std::uint64_t size, PageHint hint) {
     release();
     // With overcommit a huge mapping could succeed and the read then exhaust the
     // machine, so an image larger than its memory is refused up front.
     if (!fitsInMemory(size) || size > SIZE_MAX - hugePage) return false;
     if (size == 0) return true;
-    // Anonymous memory aligned for huge pages: faulting in a 64 MB image 4 KB at a
-    // time costs more than converting it.
+    // Anonymous memory, aligned so that huge pages can back it when asked for.
     const std::size_t length = static_cast<std::size_t>(size) + hugePage;
     void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) return false;
     const auto start = reinterpret_cast<std::uintptr_t>(mapping);
     auto* aligned = reinterpret_cast<std::uint8_t*>((start + hugePage - 1) & ~std::uintptr_t(hugePage - 1));
-    ::madvise(aligned, static_cast<std::size_t>(size), MADV_HUGEPAGE);  // a hint; fine to be refused
+    if (hint == PageHint::Huge) ::madvise(aligned, static_cast<std::size_t>(size), MADV_HUGEPAGE);  // may be refused
     mapping_ = mapping;
     mappingSize_ = length;
     data_ = aligned;

@@ -6,6 +6,11 @@
 
 namespace orderflip {
 
+// Whether to ask the kernel for huge pages. Back to back they win; with a pause
+// between swaps, as in real use, the plain pages are faster (orderflip_bench
+// measures both), so they are the default.
+enum class PageHint { Plain, Huge };
+
 class ImageBuffer {
 public:
     ImageBuffer() = default;
@@ -17,7 +22,7 @@ public:
 
     // A buffer of exactly `size` usable bytes; false when the memory cannot be had,
     // including any image larger than the machine's memory.
-    bool allocate(std::uint64_t size);
+    bool allocate(std::uint64_t size, PageHint hint = PageHint::Plain);
     void release();
 
     std::uint8_t* data() const { return data_; }

@@ -6,7 +6,7 @@ set -euo pipefail
 case "${1:-all}" in
   demo) packages=(g++ cmake ninja-build libcli11-dev zlib1g-dev libssl-dev nlohmann-json3-dev) ;;
   all)  packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev qt6-base-dev
-                  fonts-dejavu-core clang libclang-rt-14-dev zlib1g-dev libssl-dev nlohmann-json3-dev
+                  qt6-translations-l10n fonts-dejavu-core clang libclang-rt-14-dev zlib1g-dev libssl-dev nlohmann-json3-dev
                   scdoc lintian desktop-file-utils dpkg-dev man-db file) ;;
   *) echo "usage: $0 demo|all" >&2; exit 2 ;;
 esac

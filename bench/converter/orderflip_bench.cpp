@@ -1,12 +1,19 @@
-// convertImage for all six conversions against memcpy of the same 64 MB, and the
-// whole swap of a 64 MB file (no backup) against cp of that file.
+// convertImage for all six conversions against memcpy of the same 64 MB; reading
+// a 64 MB image into a buffer with and without the huge-page hint, back to back
+// and with a pause between reads as between two swaps; and the whole swap of a
+// 64 MB file (no backup) against cp of that file followed by fsync.
 #include "byte_order.h"
 #include "engine.h"
+#include "files.h"
+#include "image_buffer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <spawn.h>
@@ -66,9 +73,36 @@ struct BenchView final : orderflip::ConverterView {
 };
 
 void writeImage() {
-    const auto buffer = filledBuffer();
+    auto buffer = filledBuffer();
+    // A big-endian image, as the swap checks before writing.
+    const std::uint8_t firstWord[] = {0x80, 0x37, 0x12, 0x40};
+    std::memcpy(buffer.data(), firstWord, sizeof firstWord);
     std::ofstream out(imagePath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+}
+
+// One read as a swap does it: a fresh buffer, the whole file, the buffer released.
+// `pause` leaves the machine alone between reads, as a user does between swaps.
+void bmReadImage(benchmark::State& state, orderflip::PageHint hint, std::chrono::milliseconds pause) {
+    writeImage();
+    for (auto _ : state) {
+        orderflip::FileHandle file;
+        std::uint64_t size = 0;
+        orderflip::ImageBuffer image;
+        if (orderflip::openForUpdate(imagePath, file, size) != 0 || !image.allocate(size, hint) ||
+            orderflip::readWhole(file.get(), image.data(), image.size()) != 0) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(image.data());
+        image.release();
+        if (pause.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(pause);
+            state.ResumeTiming();
+        }
+    }
+    ::unlink(imagePath.c_str());
 }
 
 void bmSwapFile(benchmark::State& state) {
@@ -95,6 +129,10 @@ void bmCp(benchmark::State& state) {
             state.SkipWithError("cp failed");
             break;
         }
+        // A swap makes its file last before it reports success; so does the baseline.
+        const int copy = ::open(copyPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (copy < 0 || ::fsync(copy) != 0) state.SkipWithError("fsync failed");
+        if (copy >= 0) ::close(copy);
         state.PauseTiming();
         ::unlink(copyPath.c_str());
         state.ResumeTiming();
@@ -102,11 +140,12 @@ void bmCp(benchmark::State& state) {
     ::unlink(imagePath.c_str());
 }
 
-// "name/real_time" -> "name"
+// "name/iterations:8/real_time" -> "name"
 std::string baseName(std::string name) {
-    const std::string suffix = "/real_time";
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        name.resize(name.size() - suffix.size());
+    for (const char* suffix : {"/real_time", "/iterations:"}) {
+        const auto at = name.find(suffix);
+        if (at != std::string::npos) name.resize(at);
+    }
     return name;
 }
 
@@ -149,7 +188,26 @@ int main(int argc, char** argv) {
                 ->UseRealTime();
         }
     }
-    benchmark::RegisterBenchmark("cp/64MB", bmCp)->Unit(benchmark::kMillisecond)->UseRealTime();
+    using orderflip::PageHint;
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        PageHint hint;
+        milliseconds pause;
+    } reads[] = {
+        {"read/64MB/plain/back-to-back", PageHint::Plain, milliseconds(0)},
+        {"read/64MB/huge/back-to-back", PageHint::Huge, milliseconds(0)},
+        {"read/64MB/plain/paused", PageHint::Plain, milliseconds(1000)},
+        {"read/64MB/huge/paused", PageHint::Huge, milliseconds(1000)},
+    };
+    for (const auto& read : reads) {
+        auto* registered = benchmark::RegisterBenchmark(read.name, bmReadImage, read.hint, read.pause)
+                               ->Unit(benchmark::kMillisecond)
+                               ->UseRealTime();
+        // Each paused read costs a second of waiting.
+        if (read.pause.count() > 0) registered->Iterations(8);
+    }
+    benchmark::RegisterBenchmark("cp+fsync/64MB", bmCp)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("swapRom/64MB", bmSwapFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
     RatioReporter reporter;
@@ -166,9 +224,17 @@ int main(int argc, char** argv) {
                         speed >= 0.3 ? "" : "  BELOW TARGET");
         }
     }
-    if (t.count("cp/64MB") && t.count("swapRom/64MB")) {
-        const double ratio = t.at("swapRom/64MB") / t.at("cp/64MB");
-        std::printf("  %-44s %.2fx cp's time (target <= 2.00)%s\n", "swapRom/64MB (no backup)", ratio,
+    // The hint is kept only if it wins when paused, as in real use.
+    for (const char* pattern : {"back-to-back", "paused"}) {
+        const std::string plain = std::string("read/64MB/plain/") + pattern;
+        const std::string huge = std::string("read/64MB/huge/") + pattern;
+        if (!t.count(plain) || !t.count(huge)) continue;
+        std::printf("  %-44s %.2fx the plain pages' time%s\n", ("read/64MB/huge/" + std::string(pattern)).c_str(),
+                    t.at(huge) / t.at(plain), std::string(pattern) == "paused" ? " (decides the default)" : "");
+    }
+    if (t.count("cp+fsync/64MB") && t.count("swapRom/64MB")) {
+        const double ratio = t.at("swapRom/64MB") / t.at("cp+fsync/64MB");
+        std::printf("  %-44s %.2fx cp+fsync's time (target <= 2.00)%s\n", "swapRom/64MB (no backup)", ratio,
                     ratio <= 2.0 ? "" : "  ABOVE TARGET");
     }
     return 0;

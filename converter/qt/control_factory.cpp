@@ -14,8 +14,18 @@ namespace orderflip {
 
 namespace {
 
+// The text with "&" before its access key, as Qt marks one; a literal "&" doubled.
+QString withAccessKey(std::string_view text, char key) {
+    QString marked = toQString(text);
+    marked.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (key == 0) return marked;
+    const qsizetype at = marked.indexOf(QLatin1Char(key));
+    if (at >= 0) marked.insert(at, QLatin1Char('&'));
+    return marked;
+}
+
 QWidget* makeWidget(const ControlSpec& item, QWidget& parent) {
-    const QString text = toQString(item.text);
+    const QString text = withAccessKey(item.text, item.accessKey);
     switch (item.kind) {
     case ControlKind::PushButton: {
         auto* button = new QPushButton(text, &parent);
@@ -29,9 +39,10 @@ QWidget* makeWidget(const ControlSpec& item, QWidget& parent) {
         }
         return button;
     }
-    case ControlKind::GroupBox: return new QGroupBox(text, &parent);
+    case ControlKind::GroupBox: return new QGroupBox(toQString(item.text), &parent);
     case ControlKind::Label: {
-        auto* label = new QLabel(text.trimmed(), &parent);
+        auto* label = new QLabel(toQString(item.text).trimmed(), &parent);
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setAlignment((item.style & style::centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
         if (item.style & (style::sunken | style::staticEdge)) {

@@ -12,9 +12,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
 #include <QUrl>
@@ -24,6 +27,8 @@ namespace orderflip {
 namespace {
 
 const QString boxCaption = QStringLiteral("Vidudadovez");
+
+constexpr int radioIds[] = {ids::littleEndianRadio, ids::doctorV64Radio, ids::bigEndianRadio};
 
 }  // namespace
 
@@ -51,6 +56,11 @@ MainWindow::MainWindow(QuitHandler quit, AddressOpener opener)
             QObject::connect(button, &QAbstractButton::clicked, this, [this, commandId] { logic_.command(commandId); });
         }
     }
+    for (int id : radioIds) {
+        if (auto* radio = qobject_cast<QRadioButton*>(control(id)))
+            QObject::connect(radio, &QRadioButton::toggled, this, [this] { updateRadioTabStop(); });
+    }
+    updateRadioTabStop();
     // The window opens at the top left corner of the screen, not centred.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().topLeft());
 }
@@ -79,6 +89,20 @@ void MainWindow::setChecked(int id, bool checked) {
     button->setAutoExclusive(false);
     button->setChecked(checked);
     button->setAutoExclusive(exclusive);
+    updateRadioTabStop();
+}
+
+void MainWindow::updateRadioTabStop() {
+    QWidget* stop = nullptr;
+    for (int id : radioIds) {
+        auto* radio = qobject_cast<QRadioButton*>(control(id));
+        if (radio && (radio->isChecked() || !stop)) stop = radio;
+        if (radio && radio->isChecked()) break;
+    }
+    // Arrow keys move within the group, checking as they go.
+    for (int id : radioIds) {
+        if (QWidget* radio = control(id)) radio->setFocusPolicy(radio == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 bool MainWindow::isChecked(int id) {
@@ -124,6 +148,18 @@ void MainWindow::setProgress(int position) {
     if (auto* bar = qobject_cast<QProgressBar*>(control(ids::swapProgress))) bar->setValue(position);
 }
 
+void MainWindow::focusControl(int id) {
+    if (QWidget* widget = control(id)) widget->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::showBusy(bool busy) {
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
 void MainWindow::runAbout() {
     AboutWindow about(this, opener_);
     about.exec();
@@ -137,6 +173,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The logic decides: the close box ends the program like "Esci".
     event->ignore();
     logic_.command(ids::closeCommand);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The push button with the focus, else the one the dialog logic names.
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (!button) button = qobject_cast<QPushButton*>(control(logic_.defaultButton()));
+    if (button && button->isEnabled()) button->click();
+    event->accept();
 }
 
 }  // namespace orderflip

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialog.h"
+#include "thread_runner.h"
 
 #include <QWidget>
 
@@ -40,16 +41,24 @@ public:
     std::optional<std::string> chooseFile(std::string_view previous) override;
     void setProgressRange(int low, int high) override;
     void setProgress(int position) override;
+    void focusControl(int id) override;
+    void showBusy(bool busy) override;
     void runAbout() override;
     void quit(int code) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Return and Enter that no push button took.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // One tab stop for the radio buttons: the checked one, or the first.
+    void updateRadioTabStop();
+
     QuitHandler quit_;
     AddressOpener opener_;
-    ConverterDialog logic_{*this};
+    ThreadRunner runner_{*this, [this](int position) { setProgress(position); }};
+    ConverterDialog logic_{*this, &runner_};
     std::map<int, QWidget*> controls_;
 };
 

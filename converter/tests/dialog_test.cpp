@@ -28,6 +28,8 @@ struct FakeWindow final : MainWindowPort {
     std::vector<int> quitCodes;
     int aboutRuns = 0;
     int questions = 0;
+    int focused = 0;
+    bool busyPointer = false;
     // Enabled state of close, exit and About at each question.
     std::vector<std::vector<bool>> enabledAtQuestion;
 
@@ -70,6 +72,8 @@ struct FakeWindow final : MainWindowPort {
     }
     void setProgressRange(int, int) override {}
     void setProgress(int) override {}
+    void focusControl(int id) override { focused = id; }
+    void showBusy(bool busy) override { busyPointer = busy; }
     void runAbout() override { ++aboutRuns; }
     void quit(int code) override { quitCodes.push_back(code); }
 };
@@ -133,7 +137,9 @@ TEST_F(DialogFixture, ChooserStartsAtThePreviousChoiceAndFollowsARename) {
 TEST_F(DialogFixture, CloseRestoresTheStartState) {
     const FakeWindow start = window;
     load(image("game.z64", {0x80, 0x37, 0x12, 0x40}));
+    EXPECT_EQ(window.focused, ids::bigEndianRadio);
     dialog.command(ids::closeButton);
+    EXPECT_EQ(window.focused, ids::loadButton);
     EXPECT_EQ(window.caption, "Orderflip");
     EXPECT_EQ(window.texts, start.texts);
     EXPECT_EQ(window.checked, start.checked);
@@ -163,6 +169,7 @@ TEST(ConverterDialog, CommandsOfTheMainWindow) {
         EXPECT_EQ(window.aboutRuns, c.aboutRuns) << c.id;
         EXPECT_EQ(window.questions, 0) << c.id;
         EXPECT_TRUE(window.messages.empty()) << c.id;
+        EXPECT_EQ(dialog.defaultButton(), ids::loadButton);
     }
 }
 
@@ -178,10 +185,62 @@ TEST_F(DialogFixture, SwapConvertsRenamesAndShowsTheNewOrder) {
     EXPECT_EQ(window.texts[ids::orderLabel], "Big Endian [ A B C D ]");
     EXPECT_TRUE(window.checked[ids::bigEndianRadio]);
     EXPECT_FALSE(window.checked[ids::doctorV64Radio]);
-    // Both questions find close, exit and About enabled; the busy span lies between.
+    // Both questions find close, exit and About enabled; the busy spans lie between.
     EXPECT_EQ(window.enabledAtQuestion, (std::vector<std::vector<bool>>{{true, true, true}, {true, true, true}}));
-    EXPECT_TRUE(window.enabled[ids::closeButton]);
+    for (int id : {ids::closeButton, ids::exitButton, ids::aboutButton, ids::swapButton, ids::littleEndianRadio,
+                   ids::doctorV64Radio, ids::bigEndianRadio})
+        EXPECT_TRUE(window.enabled[id]) << id;
     EXPECT_FALSE(window.enabled[ids::loadButton]);
+    EXPECT_FALSE(window.busyPointer);
+    EXPECT_EQ(window.focused, ids::swapButton);
+}
+
+// Holds each step until the test lets it run, as a worker thread would.
+struct HeldSteps final : StepRunner {
+    std::deque<std::pair<Work, std::function<void()>>> steps;
+    void run(Work work, std::function<void()> done) override { steps.emplace_back(std::move(work), std::move(done)); }
+    void runNext() {
+        auto [work, done] = std::move(steps.front());
+        steps.pop_front();
+        work([](int) {});
+        done();
+    }
+};
+
+TEST(ConverterDialog, WhileWorkRunsOnlyClosingGetsThroughAndWaitsForTheStep) {
+    ScratchDir dir;
+    const ByteVector doctorV64{0x37, 0x80, 0x40, 0x12, 0x00, 0x00, 0x0F, 0x00};
+    writeBytes(dir.file("game.v64"), doctorV64);
+    FakeWindow window;
+    HeldSteps steps;
+    ConverterDialog dialog(window, &steps);
+    window.choices.push_back(dir.file("game.v64"));
+    dialog.command(ids::loadButton);
+    EXPECT_EQ(dialog.defaultButton(), ids::swapButton);
+    window.clickRadio(ids::bigEndianRadio);
+    window.answers = {false, true};
+    dialog.command(ids::swapButton);
+
+    // Reading: the window is busy and everything that could start a command is off.
+    ASSERT_EQ(steps.steps.size(), 1u);
+    EXPECT_TRUE(dialog.swapping());
+    EXPECT_TRUE(window.busyPointer);
+    for (int id : {ids::closeButton, ids::exitButton, ids::aboutButton, ids::swapButton, ids::bigEndianRadio})
+        EXPECT_FALSE(window.enabled[id]) << id;
+    for (int id : {ids::swapButton, ids::aboutButton, ids::closeButton}) dialog.command(id);
+    EXPECT_EQ(steps.steps.size(), 1u);
+    EXPECT_EQ(window.aboutRuns, 0);
+
+    steps.runNext();  // read; then the backup question, then the write is held
+    ASSERT_EQ(steps.steps.size(), 1u);
+    dialog.command(ids::closeCommand);
+    EXPECT_TRUE(window.quitCodes.empty()) << "quit while the image is being written";
+    steps.runNext();
+    EXPECT_EQ(window.quitCodes, std::vector<int>{0});
+    EXPECT_EQ(readBytes(dir.file("game.v64")), (ByteVector{0x80, 0x37, 0x12, 0x40, 0x00, 0x00, 0x00, 0x0F}));
+    EXPECT_EQ(window.questions, 1) << "no final question on the way out";
+    EXPECT_FALSE(dialog.swapping());
+    EXPECT_FALSE(window.busyPointer);
 }
 
 TEST(ConverterDialog, SelectedTargetTakesTheFirstCheckedRadio) {

@@ -1,13 +1,16 @@
 #include "engine.h"
 
+#include "closed_folder.h"
 #include "fake_view.h"
 #include "fsize_limit.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace orderflip {
 namespace {
@@ -101,12 +104,15 @@ TEST(SwapRom, EveryPairConvertsTheFileInPlace) {
             EXPECT_EQ(image.view.shownOrders, std::vector<ByteOrder>{to});
             EXPECT_EQ(image.view.questions, (std::vector<std::string>{std::string(backupQuestion),
                                                                       std::string(finalQuestion)}));
-            EXPECT_EQ(image.view.busyCalls, (std::vector<bool>{true, false}));
+            // Busy while reading, and while writing; not during either question.
+            EXPECT_EQ(image.view.busyCalls, (std::vector<bool>{true, false, true, false}));
             EXPECT_EQ(image.view.ranges, (std::vector<std::pair<int, int>>{{0, 1000}}));
-            // 0 to 1000 after the write, then back to 0 after the final question.
-            ASSERT_EQ(image.view.progress.size(), 1002u);
-            EXPECT_EQ(image.view.progress[1000], 1000);
-            EXPECT_EQ(image.view.progress.back(), 0);
+            // The bar follows the work up to full, then goes back to 0 after the final question.
+            const auto& progress = image.view.progress;
+            ASSERT_GE(progress.size(), 3u);
+            EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end() - 1));
+            EXPECT_EQ(progress.end()[-2], 1000);
+            EXPECT_EQ(progress.back(), 0);
             EXPECT_FALSE(image.exists("game.z64.bak"));
             EXPECT_TRUE(image.view.messages.empty());
         }
@@ -135,8 +141,8 @@ TEST(SwapRom, SameOrderWritesNothingButTheBackup) {
         EXPECT_EQ(image.bytes("game.v64"), doctorV64Image);
         EXPECT_EQ(image.bytes("game.v64.bak"), backup ? doctorV64Image : ByteVector(40, 0xFF));
         EXPECT_EQ(image.view.questions.size(), 1u) << "no final question";
-        EXPECT_EQ(image.view.busyCalls, (std::vector<bool>{true, false}));
-        EXPECT_TRUE(image.view.progress.empty());
+        EXPECT_EQ(image.view.busyCalls, (std::vector<bool>{true, false, true, false}));
+        EXPECT_EQ(image.view.progress.back(), 0);
         EXPECT_TRUE(image.view.shownOrders.empty());
     }
 }
@@ -273,7 +279,7 @@ TEST(SwapRom, ImageThatCannotBeOpenedChangesNothing) {
         image.view.target = ByteOrder::BigEndian;
         swapRom(image.rom, image.view);
         EXPECT_TRUE(image.view.questions.empty()) << c.what;
-        EXPECT_TRUE(image.view.busyCalls.empty());
+        EXPECT_EQ(image.view.busyCalls, (std::vector<bool>{true, false}));
         EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
         ASSERT_EQ(image.view.messages.size(), 1u);
         EXPECT_NE(image.view.messages[0].find("Impossibile aprire la ROM"), std::string::npos);
@@ -293,47 +299,148 @@ TEST(SwapRom, ImageTooLargeForMemoryChangesNothing) {
     EXPECT_EQ(fs::file_size(image.dir.file("huge.z64")), std::uintmax_t{1} << 40);
 }
 
-TEST(SwapRom, BackupThatCannotBeWrittenStopsBeforeConverting) {
-    LoadedImage image("game.v64", doctorV64Image);
-    fs::create_directory(image.dir.file("game.v64.bak"));
-    image.view.target = ByteOrder::BigEndian;
-    image.view.answers = {true, true};
-    swapRom(image.rom, image.view);
-
-    EXPECT_EQ(image.bytes("game.v64"), doctorV64Image);
-    EXPECT_EQ(image.view.questions.size(), 1u);
-    EXPECT_TRUE(image.view.busyCalls.empty());
-    EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
-    ASSERT_EQ(image.view.messages.size(), 1u);
-    EXPECT_NE(image.view.messages[0].find("backup"), std::string::npos);
-    EXPECT_NE(image.view.messages[0].find("non è stata modificata"), std::string::npos);
+// The names in the image's folder: a temporary file left behind shows up here.
+std::vector<std::string> listing(const LoadedImage& image) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(image.dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-TEST(SwapRom, FailedWriteBackSaysSoAndWhereTheBackupIs) {
+TEST(SwapRom, BackupThatCannotBeWrittenKeepsTheOldOneAndConvertsNothing) {
+    struct Case {
+        const char* what;
+        bool oldBackup;
+        bool folder;  // a folder where the backup should go
+    } cases[] = {{"no room, old backup", true, false}, {"no room", false, false}, {"folder", false, true}};
+    for (const auto& c : cases) {
+        LoadedImage image("game.v64", doctorV64Image);
+        const ByteVector old(40, 0xFF);
+        if (c.oldBackup) writeBytes(image.dir.file("game.v64.bak"), old);
+        if (c.folder) fs::create_directory(image.dir.file("game.v64.bak"));
+        image.view.target = ByteOrder::BigEndian;
+        image.view.answers = {true, true};
+        {
+            // Room for nothing but the image as it is.
+            std::unique_ptr<FileSizeLimit> limit;
+            if (!c.folder) limit = std::make_unique<FileSizeLimit>(4);
+            swapRom(image.rom, image.view);
+        }
+
+        EXPECT_EQ(image.bytes("game.v64"), doctorV64Image) << c.what;
+        if (c.oldBackup) {
+            EXPECT_EQ(image.bytes("game.v64.bak"), old);
+        }
+        EXPECT_EQ(image.exists("game.v64.bak"), c.oldBackup || c.folder);
+        EXPECT_EQ(listing(image).size(), c.oldBackup || c.folder ? 2u : 1u) << "nothing left behind";
+        EXPECT_EQ(image.view.questions.size(), 1u);
+        EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
+        ASSERT_EQ(image.view.messages.size(), 1u);
+        const std::string& message = image.view.messages[0];
+        EXPECT_NE(message.find("Impossibile scrivere il file di backup"), std::string::npos) << message;
+        EXPECT_NE(message.find("non è stata modificata"), std::string::npos);
+        EXPECT_EQ(message.find("Il backup che c'era già è rimasto com'era.") != std::string::npos, c.oldBackup)
+            << message;
+    }
+}
+
+TEST(SwapRom, FailedWriteBackLeavesTheWholeImageInItsOldOrder) {
     for (bool backup : {true, false}) {
         LoadedImage image("game.v64", doctorV64Image);
         image.view.target = ByteOrder::BigEndian;
         image.view.answers = {backup, true};
-        // From the moment the swap is busy (after the backup) no file may grow past 4 bytes.
+        // Once converting starts (after any backup) the disk is full.
         std::unique_ptr<FileSizeLimit> limit;
-        image.view.onBusy = [&](bool busy) {
-            if (busy) limit = std::make_unique<FileSizeLimit>(4);
+        image.view.onProgress = [&](int position) {
+            if (position >= 500 && position < 1000 && !limit) limit = std::make_unique<FileSizeLimit>(4);
         };
         swapRom(image.rom, image.view);
         limit.reset();
 
+        EXPECT_EQ(image.bytes("game.v64"), doctorV64Image) << "every byte as it was";
         ASSERT_EQ(image.view.messages.size(), 1u);
         const std::string& message = image.view.messages[0];
         EXPECT_NE(message.find("Scrittura della ROM"), std::string::npos) << message;
-        EXPECT_EQ(message.find(image.dir.file("game.v64.bak")) != std::string::npos, backup) << message;
-        EXPECT_EQ(message.find("Non è stato fatto alcun backup") != std::string::npos, !backup) << message;
+        EXPECT_NE(message.find("La ROM non è stata modificata."), std::string::npos) << message;
         if (backup) {
             EXPECT_EQ(image.bytes("game.v64.bak"), doctorV64Image);
         }
+        EXPECT_EQ(listing(image).size(), backup ? 2u : 1u) << "nothing left behind";
         EXPECT_EQ(image.view.questions.size(), 1u) << "no final question after a failure";
-        EXPECT_EQ(image.view.busyCalls, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(image.view.shownOrders.empty()) << "the label keeps the order the file is in";
         EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
-        EXPECT_TRUE(image.exists("game.v64"));
+        EXPECT_EQ(image.view.progress.back(), 0);
+
+        // So the next swap starts from the right order.
+        image.view.messages.clear();
+        image.view.onProgress = {};
+        image.view.answers = {false, false};
+        swapRom(image.rom, image.view);
+        EXPECT_TRUE(image.view.messages.empty());
+        EXPECT_EQ(image.bytes("game.v64"), bigEndianImage);
+    }
+}
+
+TEST(SwapRom, FolderThatTakesNoNewFileIsWrittenInPlace) {
+    LoadedImage image("game.v64", doctorV64Image);
+    ClosedFolder closed(image.dir.path().string());
+    if (!closed.closed()) GTEST_SKIP() << "no way to close a folder here";
+    image.view.target = ByteOrder::LittleEndian;
+    image.view.answers = {false, false};
+    swapRom(image.rom, image.view);
+    EXPECT_TRUE(image.view.messages.empty());
+    EXPECT_EQ(image.bytes("game.v64"), littleEndianImage);
+
+    // A failure half way is undone, and the message says so.
+    image.view.target = ByteOrder::BigEndian;
+    image.view.answers = {false, false};
+    {
+        FileSizeLimit limit(5);
+        swapRom(image.rom, image.view);
+    }
+    EXPECT_EQ(image.bytes("game.v64"), littleEndianImage);
+    ASSERT_EQ(image.view.messages.size(), 1u);
+    EXPECT_NE(image.view.messages[0].find("scritta sul posto e poi riportata com'era. La ROM non è stata modificata."),
+              std::string::npos)
+        << image.view.messages[0];
+    EXPECT_EQ(image.rom.currentOrder, ByteOrder::LittleEndian);
+}
+
+TEST(SwapRom, FileReplacedSinceLoadingOrWhileAskingIsLeftAlone) {
+    // Loaded as Doctor V64, then another program puts a big-endian image in its place.
+    {
+        LoadedImage image("game.v64", doctorV64Image);
+        writeBytes(image.dir.file("game.v64"), bigEndianImage);
+        image.view.target = ByteOrder::LittleEndian;
+        image.view.answers = {true, true};
+        swapRom(image.rom, image.view);
+        EXPECT_EQ(image.bytes("game.v64"), bigEndianImage);
+        EXPECT_TRUE(image.view.questions.empty());
+        EXPECT_FALSE(image.exists("game.v64.bak"));
+        ASSERT_EQ(image.view.messages.size(), 1u);
+        EXPECT_NE(image.view.messages[0].find("è cambiata dopo il caricamento: ora risulta in Big Endian [ A B C D ]."),
+                  std::string::npos)
+            << image.view.messages[0];
+        EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
+    }
+    // Replaced by a file in the same order while the backup question is up.
+    {
+        LoadedImage image("game.v64", doctorV64Image);
+        ByteVector other = doctorV64Image;
+        other.back() = 0x55;
+        image.view.onQuestion = [&](std::string_view) {
+            writeBytes(image.dir.file("other"), other);
+            fs::rename(image.dir.file("other"), image.dir.file("game.v64"));
+        };
+        image.view.target = ByteOrder::BigEndian;
+        image.view.answers = {false, true};
+        swapRom(image.rom, image.view);
+        EXPECT_EQ(image.bytes("game.v64"), other);
+        ASSERT_EQ(image.view.messages.size(), 1u);
+        EXPECT_NE(image.view.messages[0].find("cambiato da un altro programma. La ROM non è stata modificata."),
+                  std::string::npos)
+            << image.view.messages[0];
+        EXPECT_EQ(listing(image), std::vector<std::string>{"game.v64"});
     }
 }
 

@@ -15,6 +15,8 @@ struct FakeView final : ConverterView {
     std::deque<bool> answers;
     ByteOrder target = ByteOrder::None;
     std::function<void(bool)> onBusy;
+    std::function<void(int)> onProgress;
+    std::function<void(std::string_view)> onQuestion;
 
     std::vector<std::string> questions;
     std::vector<std::string> messages;
@@ -27,6 +29,7 @@ struct FakeView final : ConverterView {
 
     bool askYesNo(std::string_view text) override {
         questions.emplace_back(text);
+        if (onQuestion) onQuestion(text);
         if (answers.empty()) {
             unansweredQuestion = true;
             return false;
@@ -42,7 +45,10 @@ struct FakeView final : ConverterView {
         if (onBusy) onBusy(busy);
     }
     void setProgressRange(int low, int high) override { ranges.emplace_back(low, high); }
-    void setProgress(int position) override { progress.push_back(position); }
+    void setProgress(int position) override {
+        progress.push_back(position);
+        if (onProgress) onProgress(position);
+    }
     void setCaption(std::string_view text) override { captions.emplace_back(text); }
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
 };

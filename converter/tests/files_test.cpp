@@ -90,23 +90,6 @@ TEST(ReadWhole, RefusesAFileThatChangedLengthSinceOpened) {
     }
 }
 
-TEST(WriteWholeFile, ReplacesContentAndLeavesNoCutOffCopy) {
-    ScratchDir dir;
-    const std::string path = dir.file("image.v64.bak");
-    writeBytes(path, ByteVector(20, 1));
-    const ByteVector data{1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_EQ(writeWholeFile(path, data.data(), data.size()), 0);
-    EXPECT_EQ(readBytes(path), data);
-
-    fs::create_directory(dir.file("folder.bak"));
-    EXPECT_EQ(writeWholeFile(dir.file("folder.bak"), data.data(), data.size()), EISDIR);
-    EXPECT_TRUE(fs::is_directory(dir.file("folder.bak")));
-
-    FileSizeLimit limit(4);
-    EXPECT_EQ(writeWholeFile(dir.file("cut.bak"), data.data(), data.size()), EFBIG);
-    EXPECT_FALSE(fs::exists(dir.file("cut.bak")));
-}
-
 TEST(RenameNoReplace, MovesButNeverReplaces) {
     using Move = int (*)(const std::string&, const std::string&);
     for (Move move : {Move(renameNoReplace), Move(linkThenUnlink)}) {

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <filesystem>
 #include <functional>
 
@@ -104,6 +105,11 @@ struct WindowTest : ::testing::Test {
         return widget;
     }
     void click(int id) { QTest::mouseClick(control(id), Qt::LeftButton); }
+    // Clicks "Esegui Swap" and waits for the whole command, which runs in steps.
+    void swap() {
+        click(ids::swapButton);
+        EXPECT_TRUE(waitFor([&] { return !window.logic().swapping(); }));
+    }
     QString labelText() { return control<QLabel>(ids::orderLabel)->text(); }
     bool radioChecked(int id) { return control<QRadioButton>(id)->isChecked(); }
 
@@ -131,6 +137,8 @@ struct WindowTest : ::testing::Test {
             EXPECT_EQ(box->text().toStdString(), text);
             EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
             EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            // Qt's own texts speak Italian too.
+            EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "&Sì");
             QTest::mouseClick(box->button(button), Qt::LeftButton);
         };
     }
@@ -151,7 +159,9 @@ TEST_F(WindowTest, StartStateAtTheTopLeftInDialogUnits) {
                    ids::doctorV64Radio, ids::bigEndianRadio})
         EXPECT_TRUE(control(id)->isEnabled()) << id;
     EXPECT_FALSE(control(ids::closeButton)->isEnabled());
-    EXPECT_EQ(control<QRadioButton>(ids::doctorV64Radio)->text(), "Doctor V64  [ B A D C ]");
+    // Only the access key's underline is added to the text.
+    EXPECT_EQ(control<QRadioButton>(ids::doctorV64Radio)->text(), "&Doctor V64  [ B A D C ]");
+    EXPECT_EQ(control<QPushButton>(ids::closeButton)->text(), "C&hiudi ROM");
 
     EXPECT_EQ(window.frameGeometry().topLeft(), QGuiApplication::primaryScreen()->geometry().topLeft());
     const BaseUnits units = baseUnitsOf(window.font());
@@ -268,8 +278,23 @@ TEST_F(WindowTest, SwapAnswersBothQuestionsAndRenames) {
         },
     });
     click(ids::swapButton);
+    // The image is read away from the window, which is busy meanwhile.
+    EXPECT_TRUE(window.logic().swapping());
+    EXPECT_EQ(window.cursor().shape(), Qt::BusyCursor);
+    for (int id : {ids::swapButton, ids::closeButton, ids::exitButton, ids::aboutButton, ids::littleEndianRadio,
+                   ids::doctorV64Radio, ids::bigEndianRadio})
+        EXPECT_FALSE(control(id)->isEnabled()) << id;
+    std::vector<int> positions;
+    QObject::connect(control<QProgressBar>(ids::swapProgress), &QProgressBar::valueChanged,
+                     [&](int value) { positions.push_back(value); });
+    EXPECT_TRUE(waitFor([&] { return !window.logic().swapping(); }));
     ASSERT_EQ(script.handled(), 2u);
     EXPECT_EQ(script.unexpected(), 0);
+    EXPECT_NE(window.cursor().shape(), Qt::BusyCursor);
+    // The bar moved with the work: read, backup, convert, write, then back to 0.
+    ASSERT_GE(positions.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end() - 1));
+    EXPECT_GT(std::count_if(positions.begin(), positions.end(), [](int p) { return p > 0 && p < 1000; }), 1);
     EXPECT_TRUE(blockedDuringQuestion);
     EXPECT_TRUE(buttonsBackAtFinalQuestion);
 
@@ -284,7 +309,7 @@ TEST_F(WindowTest, SwapAnswersBothQuestionsAndRenames) {
     // A second swap, to little endian, answered No twice, opens the renamed file.
     click(ids::littleEndianRadio);
     ModalScript second({answer(backupQuestion, QMessageBox::No), answer(finalQuestion, QMessageBox::No)});
-    click(ids::swapButton);
+    swap();
     EXPECT_EQ(second.handled(), 2u);
     EXPECT_EQ(readBytes(dir.file("game.rom"))[0], 0x40);
     EXPECT_EQ(window.windowTitle(), "Orderflip - game.rom");
@@ -304,7 +329,7 @@ TEST_F(WindowTest, UnknownOrderAndNoTargetGetAMessage) {
         shown = box->text().toStdString();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     }});
-    click(ids::swapButton);
+    swap();
     EXPECT_EQ(script.handled(), 1u);
     EXPECT_EQ(shown, pickTargetMessage);
     EXPECT_EQ(readBytes(path), (ByteVector{0x12, 0x34, 0x56, 0x78}));
@@ -327,10 +352,150 @@ TEST_F(WindowTest, FailureMessageShowsTheFileNameAsPlainText) {
         EXPECT_NE(text->text().toStdString().find("Impossibile aprire la ROM \"" + path + "\""), std::string::npos);
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     }});
-    click(ids::swapButton);
+    swap();
     EXPECT_EQ(script.handled(), 1u);
     EXPECT_EQ(script.unexpected(), 0);
     EXPECT_FALSE(fs::exists(path + ".bak"));
+}
+
+TEST_F(WindowTest, ClosingDuringASwapWaitsForTheStepUnderWay) {
+    const ByteVector doctorV64{0x37, 0x80, 0x40, 0x12, 0x00, 0x00, 0x0F, 0x00};
+    const std::string path = image("game.v64", doctorV64);
+    load(path);
+    click(ids::bigEndianRadio);
+    ModalScript script({});
+    click(ids::swapButton);
+    window.close();
+    EXPECT_TRUE(quitCodes.empty()) << "the image is still being read";
+    EXPECT_TRUE(waitFor([&] { return !quitCodes.empty(); }));
+    EXPECT_EQ(quitCodes, std::vector<int>{0});
+    EXPECT_EQ(script.unexpected(), 0) << "no question on the way out";
+    EXPECT_EQ(readBytes(path), doctorV64);
+}
+
+// The id of the control with the keyboard focus; -1 for none of them.
+int focusedId(const MainWindow& window) {
+    for (int id = ids::loadButton; id <= ids::aboutButton; ++id) {
+        if (window.control(id) && window.control(id) == QApplication::focusWidget()) return id;
+    }
+    return -1;
+}
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    // An access key presses its button with a short animation.
+    if (modifiers & Qt::AltModifier) QTest::qWait(250);
+}
+
+// Tab from the focus once round the window, back to where it started.
+std::vector<int> tabRound(const MainWindow& window) {
+    std::vector<int> seen{focusedId(window)};
+    for (int i = 0; i < 15; ++i) {
+        press(Qt::Key_Tab);
+        if (focusedId(window) == seen.front()) return seen;
+        seen.push_back(focusedId(window));
+    }
+    return seen;
+}
+
+ModalScript::Action keys(std::vector<std::pair<int, Qt::KeyboardModifiers>> strokes) {
+    return [strokes](QWidget* modal) {
+        // Access keys work in the active window only.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(modal));
+        modal->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+        for (const auto& [key, modifiers] : strokes) {
+            QTest::keyClick(modal, static_cast<Qt::Key>(key), modifiers);
+            if (modifiers & Qt::AltModifier) QTest::qWait(250);
+        }
+    };
+}
+
+// The headless platform has no window manager to give the main window back its
+// activation when a modal window closes; a desktop does that by itself.
+void reactivate(MainWindow& window) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+TEST_F(WindowTest, TheWholeWindowWorksFromTheKeyboardAlone) {
+    reactivate(window);
+    const std::string path = image("game.v64", {0x37, 0x80, 0x40, 0x12, 0x00, 0x00, 0x0F, 0x00});
+    EXPECT_EQ(focusedId(window), ids::loadButton);
+    // Every enabled control, the radio buttons as one stop, in the table's order.
+    EXPECT_EQ(tabRound(window), (std::vector<int>{ids::loadButton, ids::exitButton, ids::swapButton,
+                                                  ids::littleEndianRadio, ids::aboutButton}));
+
+    // Alt+C opens the chooser; the focus then waits on the order found.
+    ModalScript loading({choose(path)});
+    press(Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(loading.handled(), 1u);
+    reactivate(window);
+    EXPECT_EQ(window.windowTitle(), "Orderflip - game.v64");
+    EXPECT_EQ(focusedId(window), ids::doctorV64Radio);
+    EXPECT_EQ(tabRound(window), (std::vector<int>{ids::doctorV64Radio, ids::aboutButton, ids::closeButton,
+                                                  ids::exitButton, ids::swapButton}));
+
+    // The arrow keys move the check through the group; Alt picks one directly.
+    press(Qt::Key_Down);
+    EXPECT_EQ(focusedId(window), ids::bigEndianRadio);
+    EXPECT_TRUE(radioChecked(ids::bigEndianRadio));
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_TRUE(radioChecked(ids::littleEndianRadio));
+    EXPECT_FALSE(radioChecked(ids::doctorV64Radio));
+    press(Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(radioChecked(ids::bigEndianRadio));
+    EXPECT_EQ(focusedId(window), ids::bigEndianRadio);
+
+    // Return on a radio button presses the default, "Esegui Swap". No backup (N),
+    // then Sì to the rename (S).
+    ModalScript swapping({keys({{Qt::Key_N, {}}}), keys({{Qt::Key_S, {}}})});
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !window.logic().swapping(); }));
+    EXPECT_EQ(swapping.handled(), 2u);
+    reactivate(window);
+    EXPECT_EQ(readBytes(dir.file("game.rom")), (ByteVector{0x80, 0x37, 0x12, 0x40, 0x00, 0x00, 0x00, 0x0F}));
+    EXPECT_EQ(window.windowTitle(), "Orderflip - game.rom");
+    EXPECT_EQ(focusedId(window), ids::swapButton);
+
+    // Return on a push button presses that one: Alt+S's button again, to little
+    // endian this time, both questions answered No by Esc.
+    press(Qt::Key_L, Qt::AltModifier);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedId(window), ids::closeButton);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedId(window), ids::swapButton);
+    ModalScript again({keys({{Qt::Key_Escape, {}}}), keys({{Qt::Key_Escape, {}}})});
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !window.logic().swapping(); }));
+    EXPECT_EQ(again.handled(), 2u);
+    reactivate(window);
+    EXPECT_EQ(readBytes(dir.file("game.rom"))[0], 0x40);
+
+    // Alt+H closes the image and leaves the focus on "Carica ROM", so a Space
+    // there opens the chooser (cancelled by Esc) instead of quitting.
+    press(Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(window.windowTitle(), "Orderflip");
+    EXPECT_EQ(focusedId(window), ids::loadButton);
+    ModalScript chooser({keys({{Qt::Key_Escape, {}}})});
+    press(Qt::Key_Space);
+    EXPECT_EQ(chooser.handled(), 1u);
+    EXPECT_TRUE(quitCodes.empty());
+    reactivate(window);
+
+    // Alt+A opens About, where Alt+G opens the guide and Esc closes.
+    ModalScript about({keys({{Qt::Key_G, Qt::AltModifier}, {Qt::Key_Escape, {}}})});
+    press(Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(about.handled(), 1u);
+    reactivate(window);
+    EXPECT_EQ(opened, std::vector<std::string>{std::string(guideAddress())});
+
+    press(Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(quitCodes, std::vector<int>{0});
 }
 
 TEST_F(WindowTest, EsciAndTheCloseBoxEndWithZero) {

@@ -1,5 +1,6 @@
 // The Qt window tests need one QApplication for the whole run; they run headless.
 #include "main_window.h"
+#include "translations.h"
 
 #include <QApplication>
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", (std::filesystem::current_path() / "qt-config").c_str(), 1);
     QApplication app(argc, argv);
     orderflip::storeNoToolkitSettings();
+    // As the program does; a test checks that it worked.
+    orderflip::loadToolkitTranslations(app);
     // The chooser under test is Qt's own, the same on every desktop.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,159 @@
+#include "safe_write.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orderflip {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a path finally names, through any symbolic links, so that the new
+// contents replace that file and not the link.
+int resolve(const std::string& path, std::string& resolved) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return errno;
+    resolved = real;
+    std::free(real);
+    return 0;
+}
+
+// A new, empty, hidden file in `folder`; its name goes to `tempPath`.
+int createTemporary(const std::string& folder, FileHandle& file, std::string& tempPath) {
+    std::string name = folder + "/.orderflip-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    file = FileHandle(fd);
+    tempPath = std::move(name);
+    return 0;
+}
+
+int flushAndClose(FileHandle& file) {
+    int error = ::fsync(file.get()) == 0 ? 0 : errno;
+    const int closeError = file.close();
+    return error != 0 ? error : closeError;
+}
+
+// Makes the rename itself last; a failure here leaves either file whole.
+void flushFolder(const std::string& folder) {
+    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+// Gives the new temporary file `mode` and `data`, and flushes it. On failure it
+// is removed.
+int fillTemporary(FileHandle& file, const std::string& tempPath, const std::uint8_t* data, std::size_t length,
+                  mode_t mode, const FileIdentity* owner, const ByteProgress& progress) {
+    // Owner first: a change of owner clears the set-id bits that fchmod then sets.
+    if (owner && ::fchown(file.get(), owner->owner, owner->group) != 0) {
+        // Not allowed to give it away: the copy stays ours, as any new file would be.
+    }
+    int error = ::fchmod(file.get(), mode & 07777) == 0 ? 0 : errno;
+    if (error == 0) error = writeExactly(file.get(), data, length, 0, progress);
+    if (error == 0) {
+        error = flushAndClose(file);
+    } else {
+        file.close();
+    }
+    if (error != 0) ::unlink(tempPath.c_str());
+    return error;
+}
+
+bool folderRefusesNewFiles(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+}  // namespace
+
+ReplaceResult replaceContents(const std::string& path, std::uint8_t* data, std::size_t length,
+                              const RestoreOld& restore, const FileIdentity* expected, const ByteProgress& progress) {
+    ReplaceResult result;
+    std::string target;
+    if ((result.error = resolve(path, target))) return result;
+    FileIdentity current;
+    if ((result.error = identifyPath(target, current))) return result;
+    const std::string folder = folderOf(target);
+
+    FileHandle temp;
+    std::string tempPath;
+    result.error = createTemporary(folder, temp, tempPath);
+    if (folderRefusesNewFiles(result.error)) return overwriteInPlace(target, data, length, restore, expected, progress);
+    if (result.error != 0) return result;
+    if ((result.error = fillTemporary(temp, tempPath, data, length, current.mode, &current, progress))) return result;
+
+    // The last moment to find that someone else changed the file meanwhile.
+    if (expected) {
+        FileIdentity now;
+        result.error = identifyPath(target, now);
+        if (result.error == 0 && !unchangedSince(*expected, now)) result.error = fileReplaced;
+    }
+    if (result.error == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0) result.error = errno;
+    if (result.error != 0) {
+        ::unlink(tempPath.c_str());
+        return result;
+    }
+    flushFolder(folder);
+    return result;
+}
+
+ReplaceResult overwriteInPlace(const std::string& path, std::uint8_t* data, std::size_t length,
+                               const RestoreOld& restore, const FileIdentity* expected,
+                               const ByteProgress& progress) {
+    ReplaceResult result;
+    result.inPlace = true;
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) {
+        result.error = errno;
+        return result;
+    }
+    if (expected) {
+        FileIdentity now;
+        if (const int error = identify(file.get(), now)) {
+            result.error = error;
+            return result;
+        }
+        if (!unchangedSince(*expected, now)) {
+            result.error = fileReplaced;
+            return result;
+        }
+    }
+    std::size_t written = 0;
+    result.error = writeExactly(file.get(), data, length, 0, progress, &written);
+    if (result.error == 0) {
+        if (::fsync(file.get()) == 0) return result;
+        // Nobody can tell which of the bytes reached the disk: put back all of them.
+        result.error = errno;
+        written = length;
+    }
+    if (written == 0) return result;
+    restore(data, written);
+    result.restoreError = writeExactly(file.get(), data, written, 0);
+    if (result.restoreError == 0 && ::fsync(file.get()) != 0) result.restoreError = errno;
+    return result;
+}
+
+int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length, mode_t mode,
+                        const ByteProgress& progress) {
+    const std::string folder = folderOf(path);
+    FileHandle temp;
+    std::string tempPath;
+    if (const int error = createTemporary(folder, temp, tempPath)) return error;
+    if (const int error = fillTemporary(temp, tempPath, data, length, mode, nullptr, progress)) return error;
+    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(tempPath.c_str());
+        return error;
+    }
+    flushFolder(folder);
+    return 0;
+}
+
+}  // namespace orderflip

@@ -1,0 +1,145 @@
+#include "safe_write.h"
+
+#include "byte_order.h"
+#include "closed_folder.h"
+#include "fsize_limit.h"
+#include "image_file.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace orderflip {
+namespace {
+
+using namespace orderflip::testing;
+namespace fs = std::filesystem;
+
+// The names in a folder, sorted: a temporary file left behind shows up here.
+std::vector<std::string> listing(const ScratchDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+const RestoreOld noRestore = [](std::uint8_t*, std::size_t) {};
+
+TEST(WriteFileAtomically, ReplacesTheOldFileOnlyWhenTheNewOneIsWhole) {
+    ScratchDir dir;
+    const std::string backup = dir.file("game.v64.bak");
+    const ByteVector old(40, 0xFF);
+    ByteVector data{1, 2, 3, 4, 5, 6, 7, 8};
+
+    writeBytes(backup, old);
+    {
+        FileSizeLimit limit(4);  // no room for the new copy
+        EXPECT_EQ(writeFileAtomically(backup, data.data(), data.size(), 0644), EFBIG);
+    }
+    EXPECT_EQ(readBytes(backup), old);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"game.v64.bak"});
+
+    EXPECT_EQ(writeFileAtomically(backup, data.data(), data.size(), 0640), 0);
+    EXPECT_EQ(readBytes(backup), data);
+    EXPECT_EQ(modeOf(backup), 0640u);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"game.v64.bak"});
+
+    fs::create_directory(dir.file("folder.bak"));
+    EXPECT_EQ(writeFileAtomically(dir.file("folder.bak"), data.data(), data.size(), 0644), EISDIR);
+    EXPECT_TRUE(fs::is_directory(dir.file("folder.bak")));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"folder.bak", "game.v64.bak"}));
+}
+
+TEST(ReplaceContents, NewContentsKeepThePermissionsAndFollowALink) {
+    ScratchDir dir;
+    const std::string image = dir.file("game.z64");
+    writeBytes(image, {1, 2, 3, 4});
+    ::chmod(image.c_str(), 0604);
+    fs::create_symlink("game.z64", dir.file("link.z64"));
+    ByteVector data{4, 3, 2, 1};
+
+    const ReplaceResult result = replaceContents(dir.file("link.z64"), data.data(), data.size(), noRestore);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_FALSE(result.inPlace);
+    EXPECT_EQ(readBytes(image), (ByteVector{4, 3, 2, 1}));
+    EXPECT_EQ(modeOf(image), 0604u);
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.z64")));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"game.z64", "link.z64"}));
+}
+
+TEST(ReplaceContents, AFailureOrAChangedFileLeavesTheFileAsItIs) {
+    ScratchDir dir;
+    const std::string image = dir.file("game.z64");
+    const ByteVector old{1, 2, 3, 4, 5, 6, 7, 8};
+    writeBytes(image, old);
+    FileIdentity read;
+    ASSERT_EQ(identifyPath(image, read), 0);
+    ByteVector data{8, 7, 6, 5, 4, 3, 2, 1};
+
+    {
+        FileSizeLimit limit(4);  // the disk fills up half way
+        const ReplaceResult result = replaceContents(image, data.data(), data.size(), noRestore, &read);
+        EXPECT_EQ(result.error, EFBIG);
+        EXPECT_TRUE(result.untouched());
+    }
+    EXPECT_EQ(readBytes(image), old);
+
+    // Another program puts a new file in its place after it was read.
+    const ByteVector other{9, 9, 9, 9};
+    writeBytes(dir.file("other"), other);
+    fs::rename(dir.file("other"), image);
+    const ReplaceResult result = replaceContents(image, data.data(), data.size(), noRestore, &read);
+    EXPECT_EQ(result.error, fileReplaced);
+    EXPECT_EQ(readBytes(image), other);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"game.z64"});
+}
+
+TEST(ReplaceContents, FolderWithoutRoomForANewFileIsWrittenInPlace) {
+    ScratchDir dir;
+    const std::string image = dir.file("game.z64");
+    writeBytes(image, {0x80, 0x37, 0x12, 0x40});
+    ByteVector data{0x40, 0x12, 0x37, 0x80};
+    ClosedFolder closed(dir.path().string());
+    if (!closed.closed()) GTEST_SKIP() << "no way to close a folder here";
+    const ReplaceResult result = replaceContents(image, data.data(), data.size(), noRestore);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_TRUE(result.inPlace);
+    EXPECT_EQ(readBytes(image), (ByteVector{0x40, 0x12, 0x37, 0x80}));
+}
+
+TEST(OverwriteInPlace, AFailureHalfWayPutsBackEveryByteWritten) {
+    // Cut after 1, 5 and 6 bytes: inside a group of 4, after a whole group, and
+    // inside a pair.
+    const ByteVector bigEndian{0x80, 0x37, 0x12, 0x40, 0x00, 0x00, 0x00, 0x0F, 0xAA, 0xBB};
+    const ByteOrder targets[] = {ByteOrder::LittleEndian, ByteOrder::DoctorV64};
+    for (ByteOrder target : targets) {
+        for (rlim_t cut : {1, 5, 6}) {
+            ScratchDir dir;
+            const std::string image = dir.file("game.z64");
+            writeBytes(image, bigEndian);
+            ByteVector data = bigEndian;
+            convertImage(data.data(), data.size(), ByteOrder::BigEndian, target);
+            FileSizeLimit limit(cut);
+            const ReplaceResult result = overwriteInPlace(
+                image, data.data(), data.size(), undoConversion(data.size(), ByteOrder::BigEndian, target));
+            EXPECT_EQ(result.error, EFBIG) << cut;
+            EXPECT_TRUE(result.inPlace);
+            EXPECT_EQ(result.restoreError, 0);
+            EXPECT_TRUE(result.untouched());
+            EXPECT_EQ(readBytes(image), bigEndian) << int(target) << " cut after " << cut;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orderflip
