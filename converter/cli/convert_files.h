@@ -2,6 +2,7 @@
 // or into a new file, one line per file saying what was done or why not.
 #pragma once
 
+#include "background_closer.h"
 #include "byte_order.h"
 #include "image_buffer.h"
 #include "image_file.h"
@@ -43,6 +44,7 @@ private:
 
     ConvertOptions options_;
     ImageBuffer image_;
+    BackgroundCloser closer_;
 };
 
 // Converts every file in turn, writing its line to `out` when it was done and to
