@@ -38,7 +38,7 @@ int runOrderflipCommandLine(const std::vector<std::string>& arguments, std::ostr
             ->option_text("OUT")
             ->excludes(backupOption)
             ->excludes(renameOption);
-    app.add_option("FILE", files, "The images");
+    app.add_option("FILE", files, "The images")->type_name("");
     for (CLI::Option* option : {backupOption, renameOption, outputOption}) option->needs(toOption);
     app.footer("One line per file: what was done (standard output) or why not (standard error).\n"
                "A file already in the wanted order is left alone and counts as done.\n"
