@@ -73,18 +73,28 @@ std::optional<std::string> ConverterDialog::chooseRomFile() {
 }
 
 void ConverterDialog::loadRom() {
-    const auto path = chooseRomFile();
-    if (!path) return;
-    rom_.romPath = *path;
-    rom_.romTitle = std::string(fileNamePart(*path));
+    if (const auto path = chooseRomFile()) openRom(*path);
+}
+
+bool ConverterDialog::loadPath(const std::string& path) {
+    if (!canLoad()) return false;
+    // The chooser then starts at this file, as after choosing it there.
+    lastChoice_ = path;
+    return openRom(path);
+}
+
+bool ConverterDialog::openRom(const std::string& path) {
+    rom_.romPath = path;
+    rom_.romTitle = std::string(fileNamePart(path));
     // A file that cannot be read is not loaded: the window stays as it was.
-    if (!detectByteOrder(rom_, *this)) return;
+    if (!detectByteOrder(rom_, *this)) return false;
     window_.setCaption(captionFor(rom_.romTitle));
     window_.enableControl(ids::closeButton, true);
     window_.enableControl(ids::loadButton, false);
     // The next thing to do is to pick the target order.
     const int shown = radioFor(rom_.currentOrder);
     window_.focusControl(shown != 0 ? shown : radioIds[0]);
+    return true;
 }
 
 void ConverterDialog::closeRom() {

@@ -64,6 +64,11 @@ public:
     bool swapping() const { return swap_ && !swap_->done(); }
 
     void loadRom();
+    // Loads the image at `path` as a choice in the chooser would: a file named on
+    // the command line or dropped on the window. Like "Carica ROM", only while no
+    // image is loaded and no swap runs; false when refused or unreadable.
+    bool loadPath(const std::string& path);
+    bool canLoad() const { return !rom_.romLoaded && !swapping(); }
     void closeRom();
     // The chosen path, starting from the previous choice; nothing when cancelled.
     std::optional<std::string> chooseRomFile();
@@ -82,6 +87,7 @@ public:
 
 private:
     void swapFinished();
+    bool openRom(const std::string& path);
 
     MainWindowPort& window_;
     ImmediateRunner immediate_{[this](int position) { setProgress(position); }};

@@ -113,8 +113,10 @@ FirstByte readFirstByte(const std::string& path) {
     return {0, byte};
 }
 
-int openForUpdate(const std::string& path, FileHandle& file, std::uint64_t& size) {
-    FileHandle opened(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+namespace {
+
+int openRegular(const std::string& path, int access, FileHandle& file, std::uint64_t& size) {
+    FileHandle opened(::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (opened.get() < 0) return errno;
     struct stat info {};
     if (::fstat(opened.get(), &info) != 0) return errno;
@@ -122,6 +124,16 @@ int openForUpdate(const std::string& path, FileHandle& file, std::uint64_t& size
     size = static_cast<std::uint64_t>(info.st_size);
     file = std::move(opened);
     return 0;
+}
+
+}  // namespace
+
+int openForUpdate(const std::string& path, FileHandle& file, std::uint64_t& size) {
+    return openRegular(path, O_RDWR, file, size);
+}
+
+int openForReading(const std::string& path, FileHandle& file, std::uint64_t& size) {
+    return openRegular(path, O_RDONLY, file, size);
 }
 
 int readWhole(int fd, std::uint8_t* data, std::size_t length, const ByteProgress& progress) {

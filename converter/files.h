@@ -71,6 +71,8 @@ FirstByte readFirstByte(const std::string& path);
 
 // Opens a regular file for reading and writing in place; `size` gets its length.
 int openForUpdate(const std::string& path, FileHandle& file, std::uint64_t& size);
+// The same for reading only, for an image that is copied and never written.
+int openForReading(const std::string& path, FileHandle& file, std::uint64_t& size);
 
 // The whole file, which must still be `length` bytes long, retrying short reads;
 // fileChanged when it ends early or goes on past `length`.

@@ -61,6 +61,12 @@ bool ImageBuffer::allocate(std::uint64_t size, PageHint hint) {
     return true;
 }
 
+bool ImageBuffer::fit(std::uint64_t size) {
+    if (!data_ || size == 0 || size > mappingSize_ - hugePage) return allocate(size);
+    size_ = static_cast<std::size_t>(size);
+    return true;
+}
+
 void ImageBuffer::release() {
     if (mapping_) ::munmap(mapping_, mappingSize_);
     mapping_ = nullptr;

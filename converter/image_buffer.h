@@ -23,6 +23,9 @@ public:
     // A buffer of exactly `size` usable bytes; false when the memory cannot be had,
     // including any image larger than the machine's memory.
     bool allocate(std::uint64_t size, PageHint hint = PageHint::Plain);
+    // `size` usable bytes, keeping the memory already held when it is enough, so
+    // that many images in a row cost no new memory each; the bytes are not cleared.
+    bool fit(std::uint64_t size);
     void release();
 
     std::uint8_t* data() const { return data_; }

@@ -10,10 +10,13 @@ constexpr std::size_t convertChunk = std::size_t{8} << 20;  // a multiple of eve
 
 }  // namespace
 
-ImageRead readImageFile(const std::string& path, ImageBuffer& image, const ByteProgress& progress) {
+ImageRead readImageFile(const std::string& path, ImageBuffer& image, const ByteProgress& progress,
+                        ImageAccess access) {
     ImageRead result;
     FileHandle file;
-    if ((result.error = openForUpdate(path, file, result.size))) {
+    result.error = access == ImageAccess::Update ? openForUpdate(path, file, result.size)
+                                                 : openForReading(path, file, result.size);
+    if (result.error) {
         result.failure = ImageRead::Failure::Open;
         return result;
     }
@@ -21,7 +24,7 @@ ImageRead readImageFile(const std::string& path, ImageBuffer& image, const ByteP
         result.failure = ImageRead::Failure::Open;
         return result;
     }
-    if (!image.allocate(result.size)) {
+    if (!image.fit(result.size)) {
         result.failure = ImageRead::Failure::TooLarge;
         return result;
     }

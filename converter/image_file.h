@@ -20,8 +20,13 @@ struct ImageRead {
     FileIdentity identity;   // which file, and which version of it, was read
 };
 
-// Reads the whole image at `path`, which must be a regular file open to writing.
-ImageRead readImageFile(const std::string& path, ImageBuffer& image, const ByteProgress& progress = {});
+// How the image is opened: to be written back, or only to be read.
+enum class ImageAccess { Update, ReadOnly };
+
+// Reads the whole image at `path`, which must be a regular file open to writing
+// (or, ReadOnly, to reading), into `image`, reusing the memory it already holds.
+ImageRead readImageFile(const std::string& path, ImageBuffer& image, const ByteProgress& progress = {},
+                        ImageAccess access = ImageAccess::Update);
 
 // Converts the whole buffer from `from` to `to`, a few megabytes at a time.
 void convertInSteps(ImageBuffer& image, ByteOrder from, ByteOrder to, const ByteProgress& progress = {});

@@ -156,4 +156,21 @@ int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::
     return 0;
 }
 
+int writeNewFile(const std::string& path, const std::uint8_t* data, std::size_t length, mode_t mode,
+                 const ByteProgress& progress) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const std::string folder = folderOf(path);
+    FileHandle temp;
+    std::string tempPath;
+    if (const int error = createTemporary(folder, temp, tempPath)) return error;
+    if (const int error = fillTemporary(temp, tempPath, data, length, mode & ~mask, nullptr, progress)) return error;
+    if (const int error = renameNoReplace(tempPath, path)) {
+        ::unlink(tempPath.c_str());
+        return error;
+    }
+    flushFolder(folder);
+    return 0;
+}
+
 }  // namespace orderflip

@@ -52,4 +52,11 @@ ReplaceResult overwriteInPlace(const std::string& path, std::uint8_t* data, std:
 int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length, mode_t mode,
                         const ByteProgress& progress = {});
 
+// Writes `data` as the new file `path`: to a temporary file in the same folder,
+// flushed, then given the name without ever replacing a file there (EEXIST then).
+// Permissions are `mode` as the umask leaves them, as for any new file. On a
+// failure nothing is left behind.
+int writeNewFile(const std::string& path, const std::uint8_t* data, std::size_t length, mode_t mode,
+                 const ByteProgress& progress = {});
+
 }  // namespace orderflip

@@ -1,22 +1,25 @@
 // orderflip: converts a cartridge image in place between its three byte orders.
+#include "command_line.h"
 #include "main_window.h"
 #include "translations.h"
 
 #include <QApplication>
 
-#include <cstdio>
-#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-    // Answered before any window exists, so that it needs no display.
-    if (argc == 2 && (std::strcmp(argv[1], "-V") == 0 || std::strcmp(argv[1], "--version") == 0)) {
-        std::puts("orderflip " ROMTOOLS_VERSION);
-        return 0;
-    }
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const orderflip::cli::Launch launch = orderflip::cli::chooseLaunch(arguments);
+    // Decided before any window exists, so that the command line needs no display.
+    if (!launch.window) return orderflip::cli::runOrderflipCommandLine(arguments, std::cout, std::cerr);
+
     QApplication app(argc, argv);
     orderflip::storeNoToolkitSettings();
     orderflip::loadToolkitTranslations(app);
     orderflip::MainWindow window;
     window.show();
+    if (launch.file) window.loadFile(*launch.file);
     return QApplication::exec();
 }

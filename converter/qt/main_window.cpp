@@ -9,12 +9,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +64,7 @@ MainWindow::MainWindow(QuitHandler quit, AddressOpener opener)
             QObject::connect(radio, &QRadioButton::toggled, this, [this] { updateRadioTabStop(); });
     }
     updateRadioTabStop();
+    setAcceptDrops(true);
     // The window opens at the top left corner of the screen, not centred.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().topLeft());
 }
@@ -185,6 +189,34 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (!button) button = qobject_cast<QPushButton*>(control(logic_.defaultButton()));
     if (button && button->isEnabled()) button->click();
     event->accept();
+}
+
+std::optional<std::string> MainWindow::loadableDrop(const QMimeData* data) const {
+    if (!logic_.canLoad() || !data || !data->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
+    return QFile::encodeName(urls.first().toLocalFile()).toStdString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (loadableDrop(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (loadableDrop(event->mimeData())) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const auto path = loadableDrop(event->mimeData());
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop has ended, so that a message about an unreadable file does
+    // not hold the program the file came from.
+    QMetaObject::invokeMethod(this, [this, file = *path] { logic_.loadPath(file); }, Qt::QueuedConnection);
 }
 
 }  // namespace orderflip

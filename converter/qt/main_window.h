@@ -9,6 +9,10 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
+
+class QMimeData;
 
 namespace orderflip {
 
@@ -29,6 +33,9 @@ public:
     // The control with this id, as built from the table.
     QWidget* control(int id) const;
     const ConverterDialog& logic() const { return logic_; }
+    // Loads an image as "Carica ROM" would, without the chooser: a file named on
+    // the command line. Refused while an image is loaded.
+    bool loadFile(const std::string& path) { return logic_.loadPath(path); }
 
     // MainWindowPort
     void enableControl(int id, bool enabled) override;
@@ -50,10 +57,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Return and Enter that no push button took.
     void keyPressEvent(QKeyEvent* event) override;
+    // One local file dropped on the window loads it, while "Carica ROM" could;
+    // otherwise the pointer shows the drop is refused.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // One tab stop for the radio buttons: the checked one, or the first.
     void updateRadioTabStop();
+    // The one local file a drag carries, when the window can load it now.
+    std::optional<std::string> loadableDrop(const QMimeData* data) const;
 
     QuitHandler quit_;
     AddressOpener opener_;

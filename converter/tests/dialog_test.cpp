@@ -134,6 +134,42 @@ TEST_F(DialogFixture, ChooserStartsAtThePreviousChoiceAndFollowsARename) {
     EXPECT_EQ(window.previousChoices.back(), dir.file("game.rom"));
 }
 
+TEST_F(DialogFixture, LoadByPathDoesWhatTheChooserDoesAndOnlyWhenNothingIsLoaded) {
+    const std::string path = image("game.v64", {0x37, 0x80, 0x40, 0x12});
+    FakeWindow viaChooser;
+    ConverterDialog chosen(viaChooser);
+    viaChooser.choices.push_back(path);
+    chosen.command(ids::loadButton);
+
+    EXPECT_TRUE(dialog.canLoad());
+    EXPECT_TRUE(dialog.loadPath(path));
+    EXPECT_EQ(window.caption, viaChooser.caption);
+    EXPECT_EQ(window.enabled, viaChooser.enabled);
+    EXPECT_EQ(window.texts, viaChooser.texts);
+    EXPECT_EQ(window.checked, viaChooser.checked);
+    EXPECT_EQ(window.focused, viaChooser.focused);
+    EXPECT_EQ(dialog.rom().romPath, path);
+
+    // Like "Carica ROM", refused while an image is loaded.
+    const FakeWindow loaded = window;
+    EXPECT_FALSE(dialog.canLoad());
+    EXPECT_FALSE(dialog.loadPath(image("other.z64", {0x80, 0x37, 0x12, 0x40})));
+    EXPECT_EQ(window.caption, loaded.caption);
+    EXPECT_EQ(window.texts, loaded.texts);
+    EXPECT_EQ(dialog.rom().romPath, path);
+
+    // The chooser then starts at it; an unreadable path loads nothing.
+    dialog.command(ids::closeButton);
+    const FakeWindow closed = window;
+    dialog.command(ids::loadButton);
+    EXPECT_EQ(window.previousChoices, std::vector<std::string>{path});
+    EXPECT_FALSE(dialog.loadPath(dir.file("vanished.z64")));
+    EXPECT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.enabled, closed.enabled);
+    EXPECT_EQ(window.caption, "Orderflip");
+    EXPECT_FALSE(dialog.rom().romLoaded);
+}
+
 TEST_F(DialogFixture, CloseRestoresTheStartState) {
     const FakeWindow start = window;
     load(image("game.z64", {0x80, 0x37, 0x12, 0x40}));

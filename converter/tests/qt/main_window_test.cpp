@@ -1,6 +1,7 @@
 // The real widgets, driven headless: clicks, the Qt file chooser, and every modal
 // box answered from a timer.
 #include "about_window.h"
+#include "command_line.h"
 #include "controls.h"
 #include "dialog_units.h"
 #include "main_window.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -23,6 +25,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +193,43 @@ TEST_F(WindowTest, TextReallyRenders) {
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x) inked += canvas.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_GT(inked, 50);
+}
+
+// Whether the window takes `path` dropped on it, and drops it when it does.
+bool drop(QWidget& window, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const QPoint middle = window.rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &dropped);
+    QApplication::processEvents();
+    return dropped.isAccepted();
+}
+
+TEST_F(WindowTest, FileFromTheCommandLineOrDroppedOpensAsChosen) {
+    const std::string path = image("game.v64", {0x37, 0x80, 0x40, 0x12});
+    const cli::Launch launch = cli::chooseLaunch({path});
+    ASSERT_TRUE(launch.window && launch.file);
+    EXPECT_TRUE(window.loadFile(*launch.file));
+    EXPECT_EQ(window.windowTitle(), "Orderflip - game.v64");
+    EXPECT_EQ(labelText(), "Doctor V64 [ B A D C ]");
+    EXPECT_TRUE(radioChecked(ids::doctorV64Radio));
+    EXPECT_FALSE(control(ids::loadButton)->isEnabled());
+    EXPECT_TRUE(control(ids::closeButton)->isEnabled());
+
+    // While an image is loaded a drop is refused, as "Carica ROM" is.
+    const std::string other = image("other.z64", {0x80, 0x37, 0x12, 0x40});
+    EXPECT_FALSE(drop(window, other));
+    EXPECT_EQ(window.windowTitle(), "Orderflip - game.v64");
+
+    click(ids::closeButton);
+    EXPECT_TRUE(drop(window, other));
+    EXPECT_EQ(window.windowTitle(), "Orderflip - other.z64");
+    EXPECT_EQ(labelText(), "Big Endian [ A B C D ]");
+    EXPECT_FALSE(control(ids::loadButton)->isEnabled());
 }
 
 TEST_F(WindowTest, LoadThroughTheChooserShowsTheOrder) {

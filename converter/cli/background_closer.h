@@ -1,0 +1,35 @@
+// Closes files on one worker thread. Closing the last handle of an image that was
+// replaced frees its blocks, which on some file systems waits for the device; the
+// next image need not wait with it.
+#pragma once
+
+#include "files.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace orderflip::cli {
+
+class BackgroundCloser {
+public:
+    BackgroundCloser() = default;
+    // Waits until every file handed over is closed.
+    ~BackgroundCloser();
+    BackgroundCloser(const BackgroundCloser&) = delete;
+    BackgroundCloser& operator=(const BackgroundCloser&) = delete;
+
+    void close(FileHandle file);
+
+private:
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<FileHandle> pending_;
+    bool stopping_ = false;
+    std::thread worker_;  // started with the first file, one for the whole run
+};
+
+}  // namespace orderflip::cli

@@ -1,0 +1,150 @@
+#include "convert_files.h"
+
+#include "engine.h"
+#include "error_text.h"
+#include "files.h"
+#include "safe_write.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ostream>
+
+namespace orderflip::cli {
+
+namespace {
+
+FileReport done(const std::string& path, const std::string& what) {
+    return {true, path + ": " + what};
+}
+
+FileReport failed(const std::string& path, const std::string& why) {
+    return {false, path + ": " + why};
+}
+
+std::string readFailure(const ImageRead& read) {
+    switch (read.failure) {
+    case ImageRead::Failure::Open: return "not converted: cannot open it: " + englishErrorText(read.error);
+    case ImageRead::Failure::TooLarge:
+        return "not converted: too large to hold in memory (" + std::to_string(read.size) + " bytes)";
+    case ImageRead::Failure::Read: return "not converted: cannot read it: " + englishErrorText(read.error);
+    case ImageRead::Failure::None: break;
+    }
+    return {};
+}
+
+std::string unknownOrder(const ImageBuffer& image) {
+    if (image.size() == 0) return "not converted: empty file, no byte order";
+    char first[8];
+    std::snprintf(first, sizeof first, "0x%02x", image.data()[0]);
+    return std::string("not converted: unknown byte order (first byte ") + first + ")";
+}
+
+std::string writeFailure(const ReplaceResult& result, const std::string& backupName) {
+    const std::string why = "cannot write it: " + englishErrorText(result.error);
+    if (!result.inPlace) return "not converted: " + why + "; nothing was changed";
+    const std::string inPlace = " (written in place, as the folder takes no new files)";
+    if (result.restoreError == 0) return "not converted: " + why + inPlace + "; the old bytes were put back";
+    return "DAMAGED: " + why + inPlace + ", and the old bytes could not be put back (" +
+           englishErrorText(result.restoreError) + "): the image is partly converted; " +
+           (backupName.empty() ? "no backup was made" : "the original is in " + backupName);
+}
+
+std::string conversion(ByteOrder from, ByteOrder to) {
+    return "converted from " + std::string(orderName(from)) + " to " + std::string(orderName(to));
+}
+
+}  // namespace
+
+std::optional<ByteOrder> orderFromName(std::string_view name) {
+    if (name == "z64") return ByteOrder::BigEndian;
+    if (name == "v64") return ByteOrder::DoctorV64;
+    if (name == "n64") return ByteOrder::LittleEndian;
+    return std::nullopt;
+}
+
+std::string_view orderName(ByteOrder order) {
+    switch (order) {
+    case ByteOrder::BigEndian: return "z64";
+    case ByteOrder::DoctorV64: return "v64";
+    case ByteOrder::LittleEndian: return "n64";
+    case ByteOrder::None: break;
+    }
+    return "unknown";
+}
+
+FileReport FileConverter::convert(const std::string& path) {
+    const bool copy = options_.output.has_value();
+    // Refused before the image is read; the final no-replace rename is what holds.
+    FileIdentity existing;
+    if (copy && identifyPath(*options_.output, existing) == 0)
+        return failed(path, "not converted: " + *options_.output + " already exists");
+
+    const ImageRead read = readImageFile(path, image_, {}, copy ? ImageAccess::ReadOnly : ImageAccess::Update);
+    if (read.failure != ImageRead::Failure::None) return failed(path, readFailure(read));
+    // Whatever is not a known image stays as it is, so that a folder's other
+    // files survive a wildcard.
+    const ByteOrder from =
+        orderFromFirstByte(image_.size() ? std::optional<std::uint8_t>(image_.data()[0]) : std::nullopt);
+    if (from == ByteOrder::None) return failed(path, unknownOrder(image_));
+    return copy ? writeCopy(path, from, read) : convertInPlace(path, from, read);
+}
+
+FileReport FileConverter::convertInPlace(const std::string& path, ByteOrder from, const ImageRead& read) {
+    const ByteOrder to = options_.target;
+    if (from == to) return done(path, "already " + std::string(orderName(to)) + ", left alone");
+
+    std::string backupName;
+    if (options_.backup) {
+        backupName = path + ".bak";
+        if (const int error = writeFileAtomically(backupName, image_.data(), image_.size(), read.identity.mode))
+            return failed(path, "not converted: cannot write the backup " + backupName + ": " + englishErrorText(error));
+    }
+    convertImage(image_.data(), image_.size(), from, to);
+    // Held across the replacement, so that the old image's blocks are freed by
+    // the closer and not by the rename. Without it the rename frees them.
+    FileHandle old;
+    std::uint64_t oldSize = 0;
+    openForReading(path, old, oldSize);
+    const ReplaceResult result = writeConvertedImage(path, image_, from, to, &read.identity);
+    closer_.close(std::move(old));
+    if (result.error != 0) return failed(path, writeFailure(result, backupName));
+
+    std::string line = conversion(from, to);
+    if (!backupName.empty()) line += ", backup in " + backupName;
+    if (options_.rename) {
+        const std::string newPath = withExtension(path, orderExtension(to));
+        if (newPath != path) {
+            if (const int error = renameNoReplace(path, newPath))
+                return failed(path, line + ", but not renamed to " + newPath + ": " + englishErrorText(error));
+            line += ", renamed to " + newPath;
+        }
+    }
+    return done(path, line);
+}
+
+FileReport FileConverter::writeCopy(const std::string& path, ByteOrder from, const ImageRead& read) {
+    const ByteOrder to = options_.target;
+    const std::string& output = *options_.output;
+    convertImage(image_.data(), image_.size(), from, to);
+    // The image's permissions without its set-id bits, as cp gives them.
+    const int error = writeNewFile(output, image_.data(), image_.size(), read.identity.mode & 0777);
+    if (error == EEXIST) return failed(path, "not converted: " + output + " already exists");
+    if (error != 0) return failed(path, "not converted: cannot write " + output + ": " + englishErrorText(error));
+    if (from == to) return done(path, "already " + std::string(orderName(to)) + ", copied to " + output);
+    return done(path, conversion(from, to) + " into " + output);
+}
+
+int convertFiles(const std::vector<std::string>& files, const ConvertOptions& options, std::ostream& out,
+                 std::ostream& err) {
+    FileConverter converter(options);
+    bool allDone = true;
+    for (const std::string& file : files) {
+        const FileReport report = converter.convert(file);
+        allDone = allDone && report.done;
+        // Flushed at once, so that the two streams keep the files' order.
+        (report.done ? out : err) << report.line << std::endl;
+    }
+    return allDone ? 0 : 1;
+}
+
+}  // namespace orderflip::cli
