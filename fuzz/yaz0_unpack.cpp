@@ -23,7 +23,12 @@ void removeScratch() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_unpack_XXXXXX").string();
+    // Block files are written for every input: memory-backed /dev/shm keeps that fast.
+    std::error_code ignored;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ignored)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "fuzz_unpack_XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     scratch = pattern;
     std::atexit(removeScratch);
