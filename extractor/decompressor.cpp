@@ -75,22 +75,10 @@ std::optional<Damage> decodeRow(Bytes image, const FileTableRow& row, std::size_
     return std::nullopt;
 }
 
-std::optional<Damage> layOutRows(Bytes image, const LayoutTable& table, std::vector<std::uint8_t>& out) {
-    for (std::size_t i = 0; i < table.rows.size(); ++i) {
-        const FileTableRow& row = table.rows[i];
-        if (isAbsentRow(row)) continue;
-        if (row.end < row.start) return Damage{i, "it ends before it starts"};
-        if (row.end == row.start) continue;  // nothing to write, and perhaps beyond the end
-        if (isCompressedRow(row)) {
-            if (auto damage = decodeRow(image, row, i, out)) return damage;
-            continue;
-        }
-        const std::uint64_t length = row.end - row.start;
-        if (std::uint64_t{row.storedStart} + length > image.size())
-            return Damage{i, "its bytes at " + hex8(row.storedStart) + " run past the end of the image"};
-        if (length > 0) std::memcpy(out.data() + row.start, image.data() + row.storedStart, length);
-    }
-    // Every row now maps its resource where it stands.
+bool writesBytes(const FileTableRow& row) { return !isAbsentRow(row) && row.end > row.start; }
+
+// Every row now maps its resource where it stands.
+void rewriteTable(const LayoutTable& table, std::vector<std::uint8_t>& out) {
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const std::uint64_t at = std::uint64_t{table.offset} + 16 * i;
         if (at + 16 > out.size()) break;
@@ -100,6 +88,66 @@ std::optional<Damage> layOutRows(Bytes image, const LayoutTable& table, std::vec
         writeBigEndian32(out.data() + at + 4, laidOut.end);
         writeBigEndian32(out.data() + at + 8, laidOut.storedStart);
         writeBigEndian32(out.data() + at + 12, laidOut.storedEnd);
+    }
+}
+
+// Below the lowest start of the rows still to come, and below the table until it is
+// rewritten, the output is final. Tables list their rows by address, so this front
+// moves up row by row and the hashes can follow it.
+class FinalFront {
+public:
+    FinalFront(const LayoutTable& table, std::vector<std::uint8_t>& out, const FinalPrefixObserver& observer)
+        : table_(table), out_(out), observer_(observer), lowestStartFrom_(table.rows.size() + 1, out.size()) {
+        for (std::size_t i = table.rows.size(); i-- > 0;) {
+            const FileTableRow& row = table.rows[i];
+            lowestStartFrom_[i] = writesBytes(row) ? std::min<std::uint64_t>(lowestStartFrom_[i + 1], row.start)
+                                                   : lowestStartFrom_[i + 1];
+        }
+        tableEnd_ = std::min<std::uint64_t>(std::uint64_t{table.offset} + 16 * table.rows.size(), out.size());
+    }
+
+    // Rows before `nextRow` are laid out.
+    void settle(std::size_t nextRow) {
+        const std::uint64_t front = lowestStartFrom_[nextRow];
+        if (!tableRewritten_ && front >= tableEnd_) {
+            rewriteTable(table_, out_);
+            tableRewritten_ = true;
+        }
+        const std::uint64_t finalBytes = tableRewritten_ ? front : std::min<std::uint64_t>(front, table_.offset);
+        if (observer_ && (finalBytes > reported_ || finalBytes == out_.size())) {
+            reported_ = finalBytes;
+            observer_(out_, static_cast<std::size_t>(finalBytes));
+        }
+    }
+
+private:
+    const LayoutTable& table_;
+    std::vector<std::uint8_t>& out_;
+    const FinalPrefixObserver& observer_;
+    std::vector<std::uint64_t> lowestStartFrom_;  // by row index; the output's size past the last
+    std::uint64_t tableEnd_ = 0;
+    std::uint64_t reported_ = 0;
+    bool tableRewritten_ = false;
+};
+
+std::optional<Damage> layOutRows(Bytes image, const LayoutTable& table, std::vector<std::uint8_t>& out,
+                                 const FinalPrefixObserver& observer) {
+    FinalFront front(table, out, observer);
+    front.settle(0);
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const FileTableRow& row = table.rows[i];
+        if (row.end < row.start && !isAbsentRow(row)) return Damage{i, "it ends before it starts"};
+        if (writesBytes(row)) {
+            if (isCompressedRow(row)) {
+                if (auto damage = decodeRow(image, row, i, out)) return damage;
+            } else {
+                const std::uint64_t length = row.end - row.start;
+                if (std::uint64_t{row.storedStart} + length > image.size())
+                    return Damage{i, "its bytes at " + hex8(row.storedStart) + " run past the end of the image"};
+                std::memcpy(out.data() + row.start, image.data() + row.storedStart, length);
+            }
+        }
+        front.settle(i + 1);
     }
     return std::nullopt;
 }
@@ -130,7 +178,8 @@ std::optional<LayoutTable> findLayoutTable(Bytes image) {
     return table;
 }
 
-DecompressedImage decompressImage(Bytes image, const LayoutTable& table, std::uint64_t maxSize) {
+DecompressedImage decompressImage(Bytes image, const LayoutTable& table, std::uint64_t maxSize,
+                                  const FinalPrefixObserver& observer) {
     DecompressedImage result;
     const std::uint64_t endAddress = layoutEnd(table);
     const std::uint64_t end = roundUp(endAddress, endAlignment);
@@ -159,15 +208,18 @@ DecompressedImage decompressImage(Bytes image, const LayoutTable& table, std::ui
         out.clear();
         return result;
     }
-    if (anyCompressed) {
-        if (auto damage = layOutRows(image, table, out)) {
-            result.damagedRow = damage->row;
-            result.damage = std::move(damage->what);
-            return result;
-        }
-    }
+    // No row writes past the end address, so the fill can come first and the rows
+    // then finish the output front to back.
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(std::min(roundUp(endAddress, fillAlignment), end)),
               out.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0xFF});
+    if (!anyCompressed) {
+        if (observer) observer(out, out.size());
+        return result;
+    }
+    if (auto damage = layOutRows(image, table, out, observer)) {
+        result.damagedRow = damage->row;
+        result.damage = std::move(damage->what);
+    }
     return result;
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,10 +41,17 @@ struct DecompressedImage {
     std::string damage;
 };
 
+// Told, as the layout goes on, how much of the output is final: bytes[0, finalBytes)
+// will not change again, and finalBytes == bytes.size() once the whole output is.
+// It may still change bytes of the final part itself (the header checksum, say).
+using FinalPrefixObserver = std::function<void(std::span<std::uint8_t> bytes, std::size_t finalBytes)>;
+
 // Lays out `image` (big endian) by `table`. The end is the last row's end address (or
 // any writing row's, when larger) rounded up to 16 KiB, FF from its 4 KiB rounding on.
 // An image with no compressed row keeps its own bytes and length, padded as above.
 // An end beyond `maxSize` is damage of the row that asks for it.
-DecompressedImage decompressImage(Bytes image, const LayoutTable& table, std::uint64_t maxSize = maxDecompressedSize);
+// `observer`, when given, follows the final part of the output as it grows.
+DecompressedImage decompressImage(Bytes image, const LayoutTable& table, std::uint64_t maxSize = maxDecompressedSize,
+                                  const FinalPrefixObserver& observer = {});
 
 }  // namespace romdig

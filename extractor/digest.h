@@ -1,7 +1,10 @@
 // MD5 and SHA-1 of whole images, as lowercase hex, the form published hash lists use.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "image.h"
 
@@ -11,7 +14,34 @@ struct ImageDigests {
     std::string md5, sha1;
 };
 
-// Both hashes at once: MD5 on a second thread while SHA-1 runs on the caller's.
+// Both hashes of bytes that become final front to back, each on a thread of its own
+// that follows the caller's progress, so that hashing overlaps making the bytes.
+class StreamingDigests {
+public:
+    StreamingDigests();
+    // Stops both threads; their hashes are dropped unless finish() was called.
+    ~StreamingDigests();
+    StreamingDigests(const StreamingDigests&) = delete;
+    StreamingDigests& operator=(const StreamingDigests&) = delete;
+
+    // `finalPrefix` is final and stays where it is; each call's prefix extends the last.
+    void advance(Bytes finalPrefix);
+    // The hashes of the last prefix advanced to, once both threads have caught up.
+    ImageDigests finish();
+
+private:
+    void follow(int kind, std::string& result);
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Bytes published_;
+    bool finished_ = false;
+    bool abandoned_ = false;
+    ImageDigests results_;
+    std::thread md5_, sha1_;
+};
+
+// Both hashes at once, each on its own thread.
 ImageDigests digestImage(Bytes data);
 
 }  // namespace romdig

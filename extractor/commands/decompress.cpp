@@ -3,7 +3,8 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <future>
+#include <optional>
+#include <span>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -63,28 +64,39 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
         printError(err, "no file table found in " + options.image + "; nothing written.");
         return 2;
     }
-    DecompressedImage result = decompressImage(source, *table);
+    // The header checksum is settled as soon as the bytes it covers are final, and the
+    // hashes follow the finished part of the output while the rest is decoded. The
+    // output outlives the hashing threads, which stop when `digests` goes.
+    DecompressedImage result;
+    StreamingDigests digests;
+    std::optional<CicKind> kind;
+    bool checksumSettled = false;
+    std::string checksumText = "kept";
+    const auto settleAndHash = [&](std::span<std::uint8_t> bytes, std::size_t finalBytes) {
+        if (!checksumSettled && (finalBytes >= checksumEnd || finalBytes == bytes.size())) {
+            kind = resolveCicKind(options.cic, bytes);
+            if (bytes.size() >= checksumEnd && kind) {
+                const HeaderChecksum words = *computeHeaderChecksum(bytes, *kind);
+                writeBigEndian32(bytes.data() + checksumOffset, words.first);
+                writeBigEndian32(bytes.data() + checksumOffset + 4, words.second);
+                checksumText = "recomputed";
+            }
+            checksumSettled = true;
+        }
+        if (checksumSettled) digests.advance(Bytes(bytes.data(), finalBytes));
+    };
+    result = decompressImage(source, *table, maxDecompressedSize, settleAndHash);
     if (result.damagedRow) {
         printError(err, rowText(*table, *result.damagedRow) + ": " + result.damage + "; nothing written.");
         return 1;
     }
-    std::vector<std::uint8_t>& bytes = result.bytes;
-
-    std::string checksumText = "kept";
-    const auto kind = resolveCicKind(options.cic, bytes);
+    const std::vector<std::uint8_t>& bytes = result.bytes;
     if (bytes.size() < checksumEnd) {
         printError(err, "warning: the output is shorter than 0x101000 bytes; its checksum words are kept.");
     } else if (!kind) {
         printError(err, "warning: " + unknownBootCodeText(bytes) + " The checksum words are kept.");
-    } else {
-        const HeaderChecksum words = *computeHeaderChecksum(bytes, *kind);
-        writeBigEndian32(bytes.data() + checksumOffset, words.first);
-        writeBigEndian32(bytes.data() + checksumOffset + 4, words.second);
-        checksumText = "recomputed";
     }
 
-    // The hashes need only the finished bytes: take them while the file is written.
-    auto digests = std::async(std::launch::async, [&bytes] { return digestImage(bytes); });
     const std::array<Bytes, 1> pieces{Bytes(bytes)};
     AtomicWriteOptions writeOptions;
     writeOptions.replace = options.force;
@@ -99,7 +111,7 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
     }
 
     const auto stored = storedHeaderChecksum(bytes);
-    const ImageDigests hashes = digests.get();
+    const ImageDigests hashes = digests.finish();
     out << "File table at 0x" << wordHex(table->offset) << ": " << table->rows.size() << " rows, "
         << table->compressedRows << " compressed, " << table->absentRows << " without data\n";
     out << "Wrote " << output << ": " << bytes.size() << " bytes\n";

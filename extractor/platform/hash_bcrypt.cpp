@@ -9,24 +9,45 @@
 
 namespace romdig::platform {
 
-std::string hashHex(HashKind kind, Bytes data) {
-    const wchar_t* algorithm = kind == HashKind::md5 ? BCRYPT_MD5_ALGORITHM : BCRYPT_SHA1_ALGORITHM;
+struct Hasher::State {
     BCRYPT_ALG_HANDLE provider = nullptr;
-    if (BCryptOpenAlgorithmProvider(&provider, algorithm, nullptr, 0) < 0) return "unavailable";
     BCRYPT_HASH_HANDLE hash = nullptr;
-    unsigned char digest[20] = {};
-    const ULONG length = kind == HashKind::md5 ? 16 : 20;
-    bool ok = BCryptCreateHash(provider, &hash, nullptr, 0, nullptr, 0, 0) >= 0;
-    // BCryptHashData takes a ULONG length: feed big images in pieces.
-    for (std::size_t done = 0; ok && done < data.size();) {
+    ULONG length = 0;
+    bool ok = false;
+    ~State() {
+        if (hash != nullptr) BCryptDestroyHash(hash);
+        if (provider != nullptr) BCryptCloseAlgorithmProvider(provider, 0);
+    }
+};
+
+Hasher::Hasher(HashKind kind) : state_(std::make_unique<State>()) {
+    const wchar_t* algorithm = kind == HashKind::md5 ? BCRYPT_MD5_ALGORITHM : BCRYPT_SHA1_ALGORITHM;
+    state_->length = kind == HashKind::md5 ? 16 : 20;
+    state_->ok = BCryptOpenAlgorithmProvider(&state_->provider, algorithm, nullptr, 0) >= 0 &&
+                 BCryptCreateHash(state_->provider, &state_->hash, nullptr, 0, nullptr, 0, 0) >= 0;
+}
+
+Hasher::~Hasher() = default;
+
+void Hasher::update(Bytes data) {
+    // BCryptHashData takes a ULONG length: feed big pieces in parts.
+    for (std::size_t done = 0; state_->ok && done < data.size();) {
         const std::size_t piece = std::min<std::size_t>(data.size() - done, 1u << 30);
-        ok = BCryptHashData(hash, const_cast<PUCHAR>(data.data() + done), static_cast<ULONG>(piece), 0) >= 0;
+        state_->ok = BCryptHashData(state_->hash, const_cast<PUCHAR>(data.data() + done), static_cast<ULONG>(piece), 0) >= 0;
         done += piece;
     }
-    ok = ok && BCryptFinishHash(hash, digest, length, 0) >= 0;
-    if (hash != nullptr) BCryptDestroyHash(hash);
-    BCryptCloseAlgorithmProvider(provider, 0);
-    return ok ? hexDigest(digest, length) : "unavailable";
+}
+
+std::string Hasher::finishHex() {
+    unsigned char digest[20] = {};
+    state_->ok = state_->ok && BCryptFinishHash(state_->hash, digest, state_->length, 0) >= 0;
+    return state_->ok ? hexDigest(digest, state_->length) : "unavailable";
+}
+
+std::string hashHex(HashKind kind, Bytes data) {
+    Hasher hasher(kind);
+    hasher.update(data);
+    return hasher.finishHex();
 }
 
 }  // namespace romdig::platform

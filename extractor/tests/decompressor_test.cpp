@@ -55,6 +55,36 @@ TEST(DecompressImage, RunPastTheRowEndLeavesTheNextBytesAlone) {
     EXPECT_EQ(ByteVector(out.begin() + 0x1000, out.end()), ByteVector(0x3000, 0xFF));
 }
 
+// The hashes follow what the layout reports as final: those bytes must never change
+// afterwards, whatever the order of the rows, and the last report covers everything.
+TEST(DecompressImage, ReportedFinalBytesNeverChange) {
+    const std::pair<const char*, ByteVector> cases[] = {
+        {"rows out of address order, table inside the output",
+         withTable({0x200, 0x210, 0x1000, 0, 0x1F0, 0x200, 0x2000, 0x2020})
+             .put(0x1000, std::string(16, 'B')).put(0x2000, "Yaz0").putBytes(0x2004, {0, 0, 0, 16})
+             .putBytes(0x2010, {0x80, 'x', 0x00, 0x00, 0x00})
+             .bytes()},
+        {"no compressed row", withTable({0x200, 0x210, 0x1000, 0}).put(0x1000, std::string(16, 'B')).bytes()},
+    };
+    for (const auto& [what, image] : cases) {
+        const auto table = findLayoutTable(image);
+        ASSERT_TRUE(table) << what;
+        std::vector<ByteVector> reported;
+        std::size_t size = 0;
+        const DecompressedImage result = decompressImage(
+            image, *table, maxDecompressedSize, [&](std::span<std::uint8_t> bytes, std::size_t finalBytes) {
+                EXPECT_TRUE(reported.empty() || finalBytes > reported.back().size()) << what;
+                reported.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(finalBytes));
+                size = bytes.size();
+            });
+        ASSERT_FALSE(result.damagedRow) << result.damage;
+        ASSERT_FALSE(reported.empty()) << what;
+        EXPECT_EQ(reported.back().size(), size) << what;
+        for (const auto& prefix : reported)
+            EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), result.bytes.begin())) << what << ", " << prefix.size();
+    }
+}
+
 TEST(DecompressImage, NamesTheDamagedRow) {
     struct Case {
         const char* what;
