@@ -162,22 +162,20 @@ std::optional<std::vector<std::uint8_t>> OutputFolder::read(const std::string& n
 WriteResult OutputFolder::write(const std::string& name, std::span<const std::uint8_t> data) {
     const std::wstring path = isOpen() ? inFolder(path_, name) : std::wstring();
     if (path.empty()) return {};
+    // Most names are new, so the file is created first: a lookup of a missing name
+    // costs Wine a scan of the whole folder. CREATE_NEW never opens what is there.
+    const WriteResult created = createNew(name, data);
+    if (created.status != WriteStatus::cannotCreate) return created;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return {};
     Entry entry;
-    switch (lookUp(path, entry)) {
-    case Lookup::absent:
-        return createNew(name, data);
-    case Lookup::failed:
-        return {};
-    case Lookup::found:
-        break;
-    }
-    if (!entry.regular || isProtected(entry.id)) return {};
+    if (lookUp(path, entry) != Lookup::found || !entry.regular || isProtected(entry.id)) return {};
     return replace(name, data);
 }
 
 WriteResult OutputFolder::createNew(const std::string& name, std::span<const std::uint8_t> data) {
     Handle file(createExclusively(inFolder(path_, name)));
-    if (!file.isOpen()) return {};
+    if (!file.isOpen()) return {};  // GetLastError() tells why
     WriteResult result;
     if (const auto entry = entryOf(file.h)) result.id = entry->id;
     result.bytesWritten = writeAll(file.h, data);
