@@ -17,7 +17,11 @@ bool createTemporary(const std::string& path, std::string& temporary, std::optio
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".tmp%lu.%u", processId(), counter++);
-        temporary = fromPath(folder / toPath("." + fromPath(target.filename()) + suffix));
+        // Appended piece by piece: GCC 12 warns falsely about "." + name.
+        std::string name = ".";
+        name += fromPath(target.filename());
+        name += suffix;
+        temporary = fromPath(folder / toPath(name));
         file.emplace(temporary);
         if (file->isOpen() || errno != EEXIST) return file->isOpen();
     }
