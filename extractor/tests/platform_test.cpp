@@ -11,6 +11,7 @@
 #include "platform/windows_names.h"
 #include "process.h"
 #include "sample_rom.h"
+#include "tablefile.h"
 #include "test_platform.h"
 #include "test_support.h"
 
@@ -56,6 +57,24 @@ TEST(OutputFolder, NamesWindowsWouldAlterCannotBeCreated) {
         EXPECT_FALSE(folder.find(name)) << name;
     }
     EXPECT_TRUE(fs::is_empty("out"));
+}
+
+// Windows paths end their folder part at '\\' too, and a drive keeps its root.
+TEST(SplitPath, WindowsSeparatorsAndDrives) {
+    if (test::hasPosixFiles()) GTEST_SKIP() << "'\\' and ':' are plain name characters on POSIX systems";
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"C:\\roms\\game.z64", "C:\\roms", "game.z64"}, {"C:\\game.z64", "C:\\", "game.z64"},
+        {"C:game.z64", "C:", "game.z64"},                 {"\\game.z64", "\\", "game.z64"},
+        {"roms/sub\\game.z64", "roms/sub", "game.z64"},   {"game.z64", ".", "game.z64"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitPath(c.path), std::make_pair(std::string(c.folder), std::string(c.name))) << c.path;
+    EXPECT_EQ(tableFileName("roms.old\\game"), "roms.old\\game.db");
+    EXPECT_EQ(tableFileName("C:\\roms\\game.v64"), "C:\\roms\\game.db");
 }
 
 TEST(RenameNoReplace, NeverReplacesAndMovesOnlyTheExpectedFile) {
