@@ -32,6 +32,7 @@ cd "$scratch"
 
 now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+fastest() { sort -n | head -1; }
 ms() { awk -v ns="$1" 'BEGIN { printf "%.0f ms", ns / 1e6 }'; }
 
 # One timed extraction into an empty folder; standard output goes nowhere.
@@ -60,7 +61,13 @@ files=$(find out -type f | wc -l)
 linux=$(printf '%s\n' "${linux_times[@]}" | median)
 wine=$(printf '%s\n' "${wine_times[@]}" | median)
 startup=$(printf '%s\n' "${startup_times[@]}" | median)
-echo "64 MB sample image, $files files, romdig --batch -q, median of $repetitions:"
-echo "  Linux romdig:          $(ms "$linux")"
-echo "  romdig.exe under Wine: $(ms "$wine")  (of which starting a program under Wine: $(ms "$startup"))"
-awk -v w="$wine" -v l="$linux" 'BEGIN { printf "  Wine / Linux:          %.2fx\n", w / l }'
+# On a busy machine Wine's many server round trips vary most: the fastest runs too.
+linux_fast=$(printf '%s\n' "${linux_times[@]}" | fastest)
+wine_fast=$(printf '%s\n' "${wine_times[@]}" | fastest)
+startup_fast=$(printf '%s\n' "${startup_times[@]}" | fastest)
+echo "64 MB sample image, $files files, romdig --batch -q, $repetitions runs each: median (fastest)"
+echo "  Linux romdig:                $(ms "$linux") ($(ms "$linux_fast"))"
+echo "  romdig.exe under Wine:       $(ms "$wine") ($(ms "$wine_fast"))"
+echo "  a program's start under Wine: $(ms "$startup") ($(ms "$startup_fast"))"
+awk -v w="$wine" -v l="$linux" -v wf="$wine_fast" -v lf="$linux_fast" \
+    'BEGIN { printf "  Wine / Linux:                %.1fx (%.1fx)\n", w / l, wf / lf }'

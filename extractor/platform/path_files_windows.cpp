@@ -35,9 +35,18 @@ std::optional<DWORD> attributesOf(const std::string& path) {
 
 bool pathExists(const std::string& path) { return attributesOf(path).has_value(); }
 
+// A symbolic link or a junction; other reparse points (cloud placeholders,
+// deduplicated files) are files in their own right.
 bool isSymbolicLink(const std::string& path) {
-    const auto attributes = attributesOf(path);
-    return attributes && (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const std::wstring name = wide(path);
+    if (name.empty() || name.find_first_of(L"*?") != std::wstring::npos) return false;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(search);
+    // For a reparse point the search reports its tag in dwReserved0.
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
 }
 
 std::optional<FileId> fileIdOf(const std::string& path) {
