@@ -16,7 +16,7 @@ void appendWord(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 std::string tableFileName(const std::string& imageName) {
     // Only a dot in the last path component starts an extension (Windows paths also
-    // end a component at '\\').
+    // end a component at '\').
     const std::string name = splitPath(imageName).second;
     const auto dot = name.rfind('.');
     if (dot != std::string::npos) return imageName.substr(0, imageName.size() - name.size() + dot) + ".db";

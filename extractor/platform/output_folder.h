@@ -15,7 +15,6 @@
 
 namespace romdig {
 
-
 // A regular file found under a name.
 struct FileEntry {
     std::uint64_t size = 0;
@@ -84,7 +83,7 @@ private:
 };
 
 // The folder part and the file name of a path: "roms/game.db" gives "roms" and
-// "game.db", "game.db" gives "." and "game.db". Windows also splits at '\\' and
+// "game.db", "game.db" gives "." and "game.db". Windows also splits at '\' and
 // after a drive ("C:game.db").
 std::pair<std::string, std::string> splitPath(const std::string& path);
 
