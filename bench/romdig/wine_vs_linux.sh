@@ -47,6 +47,14 @@ extract() {
 
 # Wine's prefix and server are made ready first; their start is not the program's time.
 "$wine_run" "$romdig_exe" --version >/dev/null
+# A romdig.exe left waiting for a file name keeps the Wine server up between the runs
+# (a server that ends just as the next program starts fails that program). Closing
+# the FIFO at the end gives it its end of input, and it ends by itself.
+mkfifo hold
+"$wine_run" "$romdig_exe" <hold >/dev/null 2>&1 &
+keeper=$!
+exec 3>hold
+trap 'exec 3>&-; wait "$keeper" || true; rm -rf "$scratch"' EXIT
 
 linux_times=() wine_times=() startup_times=()
 for ((i = 0; i < repetitions; ++i)); do
