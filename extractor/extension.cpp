@@ -37,7 +37,9 @@ std::string detectExtension(Bytes head, ByteOrder order) {
 void addExtension(OutputFolder& folder, const std::string& fileName, std::optional<FileId> file, ByteOrder order,
                   Console& console) {
     const auto head = file ? folder.read(fileName, 12, *file) : std::nullopt;
-    const std::string extension = "." + detectExtension(head.value_or(std::vector<std::uint8_t>{}), order);
+    // Appended rather than "." + name: GCC 12 warns falsely about the latter at -O3.
+    std::string extension = ".";
+    extension += detectExtension(head.value_or(std::vector<std::uint8_t>{}), order);
     if (!head || !folder.renameNoReplace(fileName, fileName + extension, *file))
         console << "Error: Could not rename file to include extension " << extension << ".\n";
 }

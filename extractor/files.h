@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_file.h"
 #include "platform/output_folder.h"
 
 namespace romdig {
@@ -39,7 +40,7 @@ private:
     void release();
 
     ImageStatus status_ = ImageStatus::cannotOpen;
-    void* mapping_ = nullptr;
+    FileMapping mapping_;
     std::vector<std::uint8_t> copy_;
     std::span<const std::uint8_t> view_;
     FileId id_;

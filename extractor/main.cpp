@@ -2,15 +2,16 @@
 #include <iostream>
 
 #include "cli/command_line.h"
-#include "terminal.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
+    romdig::useBinaryStandardStreams();
     std::ios::sync_with_stdio(false);
     romdig::cli::Edge edge{std::cin, std::cout, std::cerr, false, romdig::CellStyle::codePage437, nullptr};
     edge.outIsTerminal = romdig::outputIsTerminal();
     edge.cellStyle = romdig::consoleCellStyle();
     edge.pause = romdig::pauseForKey;
-    const int status = romdig::cli::runCommandLine({argv + 1, argv + argc}, edge);
+    const int status = romdig::cli::runCommandLine(romdig::programArguments(argc, argv), edge);
     std::cout.flush();
     return status;
 }

@@ -16,14 +16,7 @@ std::string resourceFileName(const std::string& entry) {
 
 std::string rowFileName(const RowNames& rowNames, std::size_t row, std::uint32_t realAddress, std::ostream& out) {
     if (!rowNames.named(row)) return offsetToName(realAddress, out);
-    std::string name = resourceFileName(rowNames.names[row]);
-#ifdef _WIN32
-    // Names never hold '/' or '.', but Windows also splits paths at '\' and ':'.
-    for (char& c : name) {
-        if (c == '\\' || c == ':') c = '_';
-    }
-#endif
-    return name;
+    return resourceFileName(rowNames.names[row]);
 }
 
 }  // namespace romdig

@@ -2,6 +2,7 @@
 
 #include "discovery.h"
 #include "naming.h"
+#include "platform/output_folder.h"
 
 namespace romdig {
 
@@ -14,11 +15,11 @@ void appendWord(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }  // namespace
 
 std::string tableFileName(const std::string& imageName) {
-    // Only a dot in the last path component starts an extension.
-    const auto dot = imageName.rfind('.');
-    const auto slash = imageName.rfind('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        return imageName.substr(0, dot) + ".db";
+    // Only a dot in the last path component starts an extension (Windows paths also
+    // end a component at '\').
+    const std::string name = splitPath(imageName).second;
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos) return imageName.substr(0, imageName.size() - name.size() + dot) + ".db";
     return imageName + ".db";
 }
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the ASan+UBSan build,
-# and each fuzz target for a short while.
+# each fuzz target for a short while, and the Windows builds under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 bash scripts/deps.sh all
+bash scripts/deps.sh windows
 jobs="$(nproc)"
 
 cmake -S . -B build -G Ninja >/dev/null
@@ -17,3 +18,5 @@ cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
+
+bash scripts/test-windows.sh

@@ -121,7 +121,10 @@ public:
         return unique([&] {
             const std::string_view kind = kinds[random_.below(kinds.size())];
             std::string name = "ovl_" + std::string(kind) + "_" + capitalized(1, 4);
-            if (kind == "Bg" && random_.chance(60)) name += "_" + capitalized(1, 3);
+            if (kind == "Bg" && random_.chance(60)) {
+                name += '_';  // not "_" + ...: GCC 12 warns falsely about that for 32-bit Windows
+                name += capitalized(1, 3);
+            }
             return name;
         });
     }

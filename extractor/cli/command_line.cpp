@@ -9,6 +9,7 @@
 #include "console.h"
 #include "driver.h"
 #include "extract_options.h"
+#include "platform/path_files.h"
 #include "subcommands.h"
 
 namespace romdig::cli {
@@ -23,7 +24,7 @@ int extract(const ExtractOptions& options, Edge& edge) {
     RunOptions run = toRunOptions(options, edge.cellStyle, edge.outIsTerminal, edge.pause);
     if (options.outputFolder) {
         std::error_code error;
-        std::filesystem::create_directories(*options.outputFolder, error);
+        std::filesystem::create_directories(toPath(*options.outputFolder), error);
         if (error) {
             edge.err << "romdig: cannot create the folder " << *options.outputFolder << ": " << error.message()
                      << "\n";

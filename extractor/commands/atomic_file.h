@@ -2,10 +2,11 @@
 // the target's folder, renamed into place.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 #include "image.h"
 
@@ -21,7 +22,10 @@ struct AtomicWriteResult {
 struct AtomicWriteOptions {
     bool replace = false;            // rename over an existing `path` (a symlink there is replaced, never followed)
     bool sync = false;               // flush the data to disk before the rename
-    std::optional<mode_t> mode;      // permissions of the new file; default: 0666 less the umask
+    std::optional<std::uint32_t> mode;  // permissions of the new file; default: 0666 less the umask
+    // Runs once the temporary file is whole, just before the rename: where an open or
+    // mapped file cannot be renamed over (Windows), the caller lets go of it here.
+    std::function<void()> beforeRename;
 };
 
 // Writes the concatenation of `pieces` to `path`. Without `replace`, an existing `path`

@@ -6,25 +6,19 @@
 #include <optional>
 #include <span>
 #include <ostream>
-#include <sys/stat.h>
 
 #include "atomic_file.h"
 #include "command_image.h"
 #include "decompressor.h"
 #include "digest.h"
+#include "platform/path_files.h"
 
 namespace romdig {
 namespace {
 
 bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-bool pathExists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    const auto first = fileIdOf(a);
+    return first && first == fileIdOf(b);
 }
 
 std::string rowText(const LayoutTable& table, std::size_t index) {
@@ -35,9 +29,9 @@ std::string rowText(const LayoutTable& table, std::size_t index) {
 }  // namespace
 
 std::string defaultDecompressedName(const std::string& image) {
-    std::filesystem::path path(image);
+    std::filesystem::path path = toPath(image);
     path.replace_extension(".decompressed.z64");
-    return path.string();
+    return fromPath(path);
 }
 
 int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostream& err) {

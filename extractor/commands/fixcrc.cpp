@@ -3,10 +3,10 @@
 #include <array>
 #include <cstring>
 #include <ostream>
-#include <sys/stat.h>
 
 #include "atomic_file.h"
 #include "command_image.h"
+#include "platform/path_files.h"
 
 namespace romdig {
 namespace {
@@ -16,12 +16,11 @@ std::string wordsText(const HeaderChecksum& words) { return wordHex(words.first)
 }  // namespace
 
 int runFixcrc(const FixcrcOptions& options, std::ostream& out, std::ostream& err) {
-    struct stat link {};
-    if (!options.check && ::lstat(options.image.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (!options.check && isSymbolicLink(options.image)) {
         printError(err, options.image + " is a symbolic link; run fixcrc on the file it points to. Nothing written.");
         return 2;
     }
-    const auto image = CommandImage::open(options.image, err);
+    auto image = CommandImage::open(options.image, err);
     if (!image) return 2;
     if (!image->order()) {
         printError(err, options.image + " is not a ROM image in any known byte order; nothing written.");
@@ -59,14 +58,15 @@ int runFixcrc(const FixcrcOptions& options, std::ostream& out, std::ostream& err
     writeBigEndian32(words.data() + 4, computed.second);
     toBigEndian(words, *image->order());
 
-    struct stat info {};
     const Bytes original = image->stored();
     const std::array<Bytes, 3> pieces{original.first(checksumOffset), Bytes(words),
                                       original.subspan(checksumOffset + words.size())};
     AtomicWriteOptions writeOptions;
     writeOptions.replace = true;
     writeOptions.sync = true;
-    if (::stat(options.image.c_str(), &info) == 0) writeOptions.mode = info.st_mode & 07777;
+    writeOptions.mode = permissionsOf(options.image);
+    // The pieces are no longer read by then; Windows renames nothing over a mapped file.
+    writeOptions.beforeRename = [&image] { image.reset(); };
     const AtomicWriteResult written = writeFileAtomically(options.image, pieces, writeOptions);
     if (written.status != AtomicWriteStatus::written) {
         printError(err, "cannot write " + options.image + ": " + std::strerror(written.error) + "; the image is unchanged.");

@@ -1,22 +1,19 @@
-// The one folder a run writes into, held open by a descriptor. Every output file is
-// reached through it by a plain name (no '/'), never through a link, and only regular
-// files are read, kept, replaced or renamed.
+// The one folder a run writes into, held open. Every output file is reached through it
+// by a plain name (no path, and on Windows none that Windows would read as a device or
+// alter), never through a link, and only regular files are read, kept, replaced or
+// renamed.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace romdig {
+#include "platform/file_id.h"
 
-// A file on disk, by device and inode.
-struct FileId {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FileId&, const FileId&) = default;
-};
+namespace romdig {
 
 // A regular file found under a name.
 struct FileEntry {
@@ -46,7 +43,7 @@ public:
     OutputFolder& operator=(const OutputFolder&) = delete;
     ~OutputFolder();
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return handle_ != -1; }
 
     // From now on nothing under any name of this file is replaced, renamed or created
     // over: the ROM image stays mapped for the whole run.
@@ -78,16 +75,16 @@ private:
     WriteResult createNew(const std::string& name, std::span<const std::uint8_t> data);
     WriteResult replace(const std::string& name, std::span<const std::uint8_t> data);
 
-    int fd_ = -1;
+    // A descriptor, or a Windows handle that keeps the folder from being moved, and
+    // then also the folder's own name.
+    std::intptr_t handle_ = -1;
+    std::string path_;
     std::optional<FileId> protected_;
 };
 
-// Moves `from` to `to`, each relative to its folder's descriptor (AT_FDCWD: the
-// current folder), unless something is under `to`. Sets errno on failure.
-bool renameAtNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to);
-
 // The folder part and the file name of a path: "roms/game.db" gives "roms" and
-// "game.db", "game.db" gives "." and "game.db".
+// "game.db", "game.db" gives "." and "game.db". Windows also splits at '\' and
+// after a drive ("C:game.db").
 std::pair<std::string, std::string> splitPath(const std::string& path);
 
 }  // namespace romdig

@@ -12,6 +12,7 @@
 #include "digest.h"
 #include "image.h"
 #include "sample_rom.h"
+#include "test_platform.h"
 #include "test_support.h"
 
 namespace romdig {
@@ -212,11 +213,17 @@ TEST(Decompress, ExistingOutputNeedsForceAndNoTableIsNothingDone) {
     EXPECT_EQ(readBytes("taken.z64"), (ByteVector{1, 2, 3}));
 
     // Forced over a symlink: the link is replaced, what it points to stays.
-    std::filesystem::create_symlink("taken.z64", "link.z64");
-    run = decompress({.image = "game.z64", .output = "link.z64", .force = true});
+    if (test::hasPosixFiles()) {
+        std::filesystem::create_symlink("taken.z64", "link.z64");
+        run = decompress({.image = "game.z64", .output = "link.z64", .force = true});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(std::filesystem::is_symlink("link.z64"));
+        EXPECT_EQ(readBytes("taken.z64"), (ByteVector{1, 2, 3}));
+    }
+    // Forced over a plain file: replaced.
+    run = decompress({.image = "game.z64", .output = "taken.z64", .force = true});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_FALSE(std::filesystem::is_symlink("link.z64"));
-    EXPECT_EQ(readBytes("taken.z64"), (ByteVector{1, 2, 3}));
+    EXPECT_NE(readBytes("taken.z64"), (ByteVector{1, 2, 3}));
 
     run = decompress({.image = "game.z64", .output = "game.z64", .force = true});
     EXPECT_EQ(run.status, 2) << "the image itself is never replaced";

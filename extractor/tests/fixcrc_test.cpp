@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "sample_rom.h"
+#include "test_platform.h"
 #include "test_support.h"
 
 namespace romdig {
@@ -44,14 +45,19 @@ TEST(Fixcrc, WritesTheWordsInPlaceInEachByteOrder) {
         damaged[0x11] ^= 0x5A;  // in every order 0x10-0x17 hold the two words
         damaged[0x16] ^= 0x01;
         writeBytes("game.rom", damaged);
-        fs::permissions("game.rom", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        // Windows files have no permission bits to keep.
+        const bool permissions = test::hasPosixFiles();
+        if (permissions)
+            fs::permissions("game.rom", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
         EXPECT_EQ(fixcrc("game.rom", true), 1);
         EXPECT_EQ(readBytes("game.rom"), damaged) << "--check writes nothing";
         EXPECT_EQ(fixcrc("game.rom", false), 0);
         EXPECT_EQ(readBytes("game.rom"), correct);
-        EXPECT_EQ(fs::status("game.rom").permissions() & fs::perms::all,
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        if (permissions) {
+            EXPECT_EQ(fs::status("game.rom").permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
         EXPECT_EQ(fixcrc("game.rom", true), 0);
         EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 1) << "a temporary file was left";
     }
@@ -72,9 +78,11 @@ TEST(Fixcrc, NothingDoneWithoutAKnownBootCodeOrAUsableImage) {
     EXPECT_EQ(fixcrc("game.z64", true, CicChoice::cic6102), 0);
     EXPECT_NE(readBytes("game.z64"), image);
 
-    fs::create_symlink("game.z64", "link.z64");
-    EXPECT_EQ(fixcrc("link.z64", false, CicChoice::cic6105), 2);
-    EXPECT_TRUE(fs::is_symlink("link.z64"));
+    if (test::hasPosixFiles()) {
+        fs::create_symlink("game.z64", "link.z64");
+        EXPECT_EQ(fixcrc("link.z64", false, CicChoice::cic6105), 2);
+        EXPECT_TRUE(fs::is_symlink("link.z64"));
+    }
 
     writeBytes("short.z64", ByteVector(0x100FFF, 0x80));
     EXPECT_EQ(fixcrc("short.z64", false, CicChoice::cic6102), 2);

@@ -8,6 +8,7 @@
 
 #include "digest.h"
 #include "sample_rom.h"
+#include "test_platform.h"
 #include "test_support.h"
 
 namespace romdig {
@@ -108,6 +109,7 @@ TEST(Info, MissingFieldsAndUnknownBootCode) {
 
 // Whatever the file name holds, the output stays one valid JSON object.
 TEST(Info, JsonEscapesTheFileName) {
+    SKIP_WITHOUT_POSIX_FILES("File names with quotes, control characters or bytes that are not UTF-8");
     ScratchDir dir;
     for (const std::string name : {"quote\"back\\slash\ttab\nline.z64", "latin\xE9.z64"}) {
         writeBytes(name, {0x80, 0x37, 0x12, 0x40});

@@ -3,19 +3,14 @@
 // Nothing outside the folder may change, and the exit status tells what happened.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "driver.h"
-#include "fsize_limit.h"
 #include "naming.h"
 #include "sample_rom.h"
+#include "test_platform.h"
 #include "test_support.h"
 
 namespace romdig {
@@ -78,6 +73,7 @@ TEST(OutputSafety, LinksFoldersAndFifosNamedLikeOutputsAreNeverWrittenThrough) {
         std::string answers;
         int status;
         std::string message;
+        bool posixOnly = true;  // links and FIFOs
     } cases[] = {
         {"dangling link named like a resource",
          [] { fs::create_symlink("../outside/new", "out/first.zscene"); }, "", 1, resourceNotCreated},
@@ -87,14 +83,15 @@ TEST(OutputSafety, LinksFoldersAndFifosNamedLikeOutputsAreNeverWrittenThrough) {
          [] { fs::create_symlink("../outside/precious", "out/Door.zactor 0"); }, "", 255, blockNotCreated},
         {"link named like the table file", [] { fs::create_symlink("outside/precious", "game.db"); }, "", 1,
          tableNotSaved},
-        {"FIFO named like a resource", [] { ASSERT_EQ(::mkfifo("out/first.zscene", 0600), 0); }, "", 1,
+        {"FIFO named like a resource", [] { ASSERT_TRUE(test::makeFifo("out/first.zscene")); }, "", 1,
          resourceNotCreated},
-        {"FIFO named like the table file", [] { ASSERT_EQ(::mkfifo("game.db", 0600), 0); }, "", 1, tableNotSaved},
+        {"FIFO named like the table file", [] { ASSERT_TRUE(test::makeFifo("game.db")); }, "", 1, tableNotSaved},
         {"folder named like a block file", [] { fs::create_directory("out/Door.zactor 0"); }, "", 255,
-         blockNotCreated},
+         blockNotCreated, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.posixOnly && !test::hasPosixFiles()) continue;
         Fixture f;
         c.plant();
         const RunResult run = runRomdigIn("game.z64", c.answers);
@@ -186,6 +183,7 @@ TEST(OutputSafety, ADamagedRerunKeepsTheOldBlockFile) {
 }
 
 TEST(OutputSafety, ShortWritesAreReportedWithStatusOne) {
+    SKIP_WITHOUT_POSIX_FILES("File-size limits");
     // Small resources and long names: only the table file outgrows the limit.
     ScratchDir dir;
     std::vector<romgen::Resource> resources;
@@ -216,30 +214,25 @@ TEST(OutputSafety, ShortWritesAreReportedWithStatusOne) {
 }
 
 TEST(OutputSafety, AnImageReadFromAPipeIsReadWhole) {
+    SKIP_WITHOUT_POSIX_FILES("Pipes named by a path");
     ScratchDir dir;
     const std::vector<romgen::Resource> resources = {{"first_scene", romgen::sampleContents(3, 100000)},
                                                      {"ovl_Door", romgen::sampleContents(4, 5000), true}};
     const auto image = romgen::buildRom(resources, {}).image;
     ASSERT_GT(image.size(), 65536u);  // more than a pipe holds at once
     fs::create_directory("out");
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    std::thread writer([&] {
-        for (std::size_t done = 0; done < image.size();) {
-            const ssize_t n = ::write(ends[1], image.data() + done, image.size() - done);
-            if (n <= 0) break;
-            done += std::size_t(n);
-        }
-        ::close(ends[1]);
-    });
-    const RunResult run = runRomdigIn("/dev/fd/" + std::to_string(ends[0]), "", true);
-    writer.join();
-    ::close(ends[0]);
+    std::string pipeName;
+    RunResult run;
+    {
+        test::FilledPipe pipe(image);
+        pipeName = pipe.path();
+        run = runRomdigIn(pipeName, "", true);
+    }
     EXPECT_EQ(run.status, 0) << run.printed;
     EXPECT_TRUE(has(run.printed, "Byte order is little endian.\n"));
     EXPECT_EQ(readBytes("out/first.zscene"), resources[0].data);
     EXPECT_EQ(readBytes("out/Door.zactor 0"), resources[1].data);
-    EXPECT_TRUE(fs::exists("out/" + std::to_string(ends[0]) + ".db"));
+    EXPECT_TRUE(fs::exists("out/" + fs::path(pipeName).filename().string() + ".db"));
 }
 
 // A compressed row with no stored bytes, lying past the end of the image: an empty

@@ -1,6 +1,6 @@
 #include "test_support.h"
+#include "test_platform.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -8,9 +8,7 @@
 namespace romdig::test {
 
 ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "romdig-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    path_ = makeScratchFolder("romdig-test-");
     std::filesystem::current_path(path_);
 }
 

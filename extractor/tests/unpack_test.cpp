@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "fsize_limit.h"
 #include "platform/output_folder.h"
+#include "test_platform.h"
 #include "test_support.h"
 
 namespace romdig {
@@ -64,9 +62,7 @@ class UnpackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         home_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "unpack_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
+        scratch_ = test::makeScratchFolder("unpack_test_");
         fs::current_path(scratch_);
     }
     void TearDown() override {
@@ -190,7 +186,8 @@ TEST_F(UnpackTest, StopsAtOnceWhenAFileCannotBeCreated) {
 
 // Links and FIFOs named like a block file are neither followed nor waited on.
 TEST_F(UnpackTest, NeverWritesThroughALinkOrIntoAFifo) {
-    const fs::path outside = fs::temp_directory_path() / ("unpack_outside_" + std::to_string(::getpid()));
+    SKIP_WITHOUT_POSIX_FILES("Links and FIFOs");
+    const fs::path outside = fs::temp_directory_path() / ("unpack_outside_" + std::to_string(test::processId()));
     std::ofstream(outside, std::ios::binary) << "precious";
     for (const auto& plant : {"link", "dangling", "fifo"}) {
         SCOPED_TRACE(plant);
@@ -198,7 +195,7 @@ TEST_F(UnpackTest, NeverWritesThroughALinkOrIntoAFifo) {
         if (plant == std::string("link")) fs::create_symlink(outside, "a.zobj 0");
         if (plant == std::string("dangling")) fs::create_symlink(outside.string() + "_new", "a.zobj 0");
         if (plant == std::string("fifo")) {
-            ASSERT_EQ(::mkfifo("a.zobj 0", 0600), 0);
+            ASSERT_TRUE(test::makeFifo("a.zobj 0"));
         }
         EXPECT_EQ(unpack(literalBlock({1, 2}, 2)).status, UnpackStatus::cannotCreate);
         EXPECT_EQ(printed_, "Could not create file a.zobj 0.  Extraction stopped.\n");
@@ -209,6 +206,7 @@ TEST_F(UnpackTest, NeverWritesThroughALinkOrIntoAFifo) {
 }
 
 TEST_F(UnpackTest, AFullDiskCountsAsNotCreated) {
+    SKIP_WITHOUT_POSIX_FILES("File-size limits");
     test::FileSizeLimit limit(10);
     EXPECT_EQ(unpack(literalBlock(Buffer(100, 1), 100)).status, UnpackStatus::cannotCreate);
     EXPECT_EQ(printed_, "Could not create file a.zobj 0.  Extraction stopped.\n");

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "extension.h"
-#include "fsize_limit.h"
 #include "progress.h"
+#include "test_platform.h"
 #include "test_support.h"
 
 namespace romdig {
@@ -135,6 +134,7 @@ TEST(ExportWriter, RowPastTheEndWritesWhatExistsAndLaterRowsAreFine) {
 }
 
 TEST(ExportWriter, AFullDiskIsReportedAsAFailedExport) {
+    SKIP_WITHOUT_POSIX_FILES("File-size limits");
     // A new file keeps what it took; a replacement that does not fit leaves the old file.
     struct Case {
         std::size_t existingSize;  // 0: no file yet
@@ -160,13 +160,14 @@ TEST(ExportWriter, AFullDiskIsReportedAsAFailedExport) {
 // Links, folders and FIFOs named like the output are never written through, opened
 // or waited on: the file cannot be created, and what they point at stays as it was.
 TEST(ExportWriter, NothingButARegularFileIsWritten) {
+    SKIP_WITHOUT_POSIX_FILES("Links and FIFOs");
     ScratchDir dir;
     std::filesystem::create_directory("out");
     writeBytes("precious", {9, 9, 9});
     std::filesystem::create_symlink("../precious", "out/link.zdata");
     std::filesystem::create_symlink("../new", "out/dangling.zdata");
     std::filesystem::create_directory("out/dir.zdata");
-    ASSERT_EQ(::mkfifo("out/fifo.zdata", 0600), 0);
+    ASSERT_TRUE(test::makeFifo("out/fifo.zdata"));
     const std::vector<std::uint8_t> image(64, 1);
     OutputFolder folder("out");
     ScriptedConsole io("y y y y");
@@ -224,6 +225,7 @@ TEST(Extension, TypeCodes) {
 }
 
 TEST(Extension, RenameNeverReplacesAndMovesOnlyTheRowsOwnFile) {
+    SKIP_WITHOUT_POSIX_FILES("Links");
     ScratchDir dir;
     writeBytes("00001000", {0x15, 0x00});
     writeBytes("00002000", {0x16, 0x00});

@@ -9,8 +9,8 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <random>
 #include <string_view>
-#include <unistd.h>
 
 #include "image.h"
 #include "manifest.h"
@@ -297,7 +297,10 @@ TEST(SampleRom, DefaultSetIsShapedLikeAGame) {
 
 // A scratch folder inside the current one, removed afterwards.
 struct Scratch {
-    Scratch() : path("romgen_test_" + std::to_string(::getpid())) { std::filesystem::create_directory(path); }
+    // A random name: test processes running side by side never share one.
+    Scratch() : path("romgen_test_" + std::to_string(std::random_device{}())) {
+        std::filesystem::create_directory(path);
+    }
     ~Scratch() { std::filesystem::remove_all(path); }
     std::filesystem::path path;
 };

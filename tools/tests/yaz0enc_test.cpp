@@ -77,9 +77,8 @@ TEST(Yaz0Encoder, RoundTripsExactly) {
 TEST(Yaz0Encoder, UsesTheWholeWindowAndTheLongForm) {
     const Buffer block = randomBytes(4096, 9);
     const Buffer atWindow = repeated(block, 2);
-    Buffer pastWindow = block;
-    pastWindow.push_back(0x55);
-    pastWindow.insert(pastWindow.end(), block.begin(), block.end());
+    Buffer pastWindow = repeated(block, 2);
+    pastWindow.insert(pastWindow.begin() + std::ptrdiff_t(block.size()), 0x55);
 
     const std::size_t nearSize = yaz0enc::encodeStream(atWindow).size();
     const std::size_t farSize = yaz0enc::encodeStream(pastWindow).size();

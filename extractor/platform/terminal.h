@@ -1,9 +1,18 @@
-// Terminal details of the romdig executable.
+// The romdig executable's edge: its arguments, standard streams and console.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "progress.h"
 
 namespace romdig {
+
+// The arguments after the program name, in UTF-8.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Standard input and output carry the program's bytes unchanged (no CR LF on Windows).
+void useBinaryStandardStreams();
 
 // Prints the pause prompt; on a terminal, waits for one key press.
 void pauseForKey();

@@ -1,4 +1,4 @@
-#include "terminal.h"
+#include "platform/terminal.h"
 
 #include <clocale>
 #include <csignal>
@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 namespace romdig {
+
+std::vector<std::string> programArguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+void useBinaryStandardStreams() {}
 
 void pauseForKey() {
     std::cout << "Press any key to continue . . . " << std::flush;

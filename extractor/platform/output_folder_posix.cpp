@@ -1,4 +1,5 @@
 #include "platform/output_folder.h"
+#include "platform/rename_posix.h"
 
 #include <algorithm>
 #include <atomic>
@@ -50,32 +51,48 @@ std::uint64_t writeAll(int fd, std::span<const std::uint8_t> data) {
     return done;
 }
 
+int fdOf(std::intptr_t handle) { return static_cast<int>(handle); }
+
 constexpr int writeFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
 }  // namespace
 
+bool renameAtNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    // File systems without the flag: a hard link fails when the target exists.
+    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) return false;
+    if (::unlinkat(fromFolder, from.c_str(), 0) != 0) {
+        const int saved = errno;
+        ::unlinkat(toFolder, to.c_str(), 0);
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
 OutputFolder::OutputFolder(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    : handle_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
 OutputFolder::OutputFolder(OutputFolder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), protected_(other.protected_) {}
+    : handle_(std::exchange(other.handle_, -1)), protected_(other.protected_) {}
 
 OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
+        if (isOpen()) ::close(static_cast<int>(handle_));
+        handle_ = std::exchange(other.handle_, -1);
         protected_ = other.protected_;
     }
     return *this;
 }
 
 OutputFolder::~OutputFolder() {
-    if (fd_ >= 0) ::close(fd_);
+    if (isOpen()) ::close(static_cast<int>(handle_));
 }
 
 std::optional<FileEntry> OutputFolder::find(const std::string& name) const {
     struct stat info {};
-    if (!isOpen() || !isPlainName(name) || ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (!isOpen() || !isPlainName(name) || ::fstatat(fdOf(handle_), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(info.st_mode))
         return std::nullopt;
     return FileEntry{static_cast<std::uint64_t>(info.st_size), idOf(info)};
@@ -84,7 +101,7 @@ std::optional<FileEntry> OutputFolder::find(const std::string& name) const {
 std::optional<std::vector<std::uint8_t>> OutputFolder::read(const std::string& name, std::uint64_t limit,
                                                             std::optional<FileId> expected) const {
     if (!isOpen() || !isPlainName(name)) return std::nullopt;
-    Fd file(::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Fd file(::openat(fdOf(handle_), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     if (expected && idOf(info) != *expected) return std::nullopt;
@@ -104,14 +121,14 @@ std::optional<std::vector<std::uint8_t>> OutputFolder::read(const std::string& n
 WriteResult OutputFolder::write(const std::string& name, std::span<const std::uint8_t> data) {
     if (!isOpen() || !isPlainName(name)) return {};
     struct stat info {};
-    if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(fdOf(handle_), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? createNew(name, data) : WriteResult{};
     if (!S_ISREG(info.st_mode) || isProtected(idOf(info))) return {};
     return replace(name, data);
 }
 
 WriteResult OutputFolder::createNew(const std::string& name, std::span<const std::uint8_t> data) {
-    Fd file(::openat(fd_, name.c_str(), writeFlags, 0666));
+    Fd file(::openat(fdOf(handle_), name.c_str(), writeFlags, 0666));
     if (file.fd < 0) return {};
     WriteResult result;
     struct stat info {};
@@ -131,7 +148,7 @@ WriteResult OutputFolder::replace(const std::string& name, std::span<const std::
         char buffer[48];
         std::snprintf(buffer, sizeof buffer, ".romdig-%ld-%u", static_cast<long>(::getpid()), counter++);
         temporary = buffer;
-        file.fd = ::openat(fd_, temporary.c_str(), writeFlags, 0666);
+        file.fd = ::openat(fdOf(handle_), temporary.c_str(), writeFlags, 0666);
         if (file.fd < 0 && errno != EEXIST) return {};
     }
     if (file.fd < 0) return {};
@@ -144,17 +161,17 @@ WriteResult OutputFolder::replace(const std::string& name, std::span<const std::
     // Looked at again just before the rename: it replaces whatever stands under the
     // name then, a link itself and never its target, but never a folder or the image.
     struct stat target {};
-    const bool gone = ::fstatat(fd_, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0;
+    const bool gone = ::fstatat(fdOf(handle_), name.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0;
     const bool replaceable = gone ? errno == ENOENT : S_ISREG(target.st_mode) && !isProtected(idOf(target));
     if (!whole) {
-        ::unlinkat(fd_, temporary.c_str(), 0);
+        ::unlinkat(fdOf(handle_), temporary.c_str(), 0);
         if (gone || !replaceable) return {};
         result.status = WriteStatus::short_;  // the old file stays as it was
         result.id = idOf(target);
         return result;
     }
-    if (!replaceable || ::renameat(fd_, temporary.c_str(), fd_, name.c_str()) != 0) {
-        ::unlinkat(fd_, temporary.c_str(), 0);
+    if (!replaceable || ::renameat(fdOf(handle_), temporary.c_str(), fdOf(handle_), name.c_str()) != 0) {
+        ::unlinkat(fdOf(handle_), temporary.c_str(), 0);
         return {};
     }
     result.status = WriteStatus::written;
@@ -164,24 +181,10 @@ WriteResult OutputFolder::replace(const std::string& name, std::span<const std::
 bool OutputFolder::renameNoReplace(const std::string& from, const std::string& to, FileId expected) {
     struct stat info {};
     if (!isOpen() || !isPlainName(from) || !isPlainName(to) ||
-        ::fstatat(fd_, from.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        ::fstatat(fdOf(handle_), from.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
         idOf(info) != expected || isProtected(expected))
         return false;
-    return renameAtNoReplace(fd_, from, fd_, to);
-}
-
-bool renameAtNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
-    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    // File systems without the flag: a hard link fails when the target exists.
-    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) return false;
-    if (::unlinkat(fromFolder, from.c_str(), 0) != 0) {
-        const int saved = errno;
-        ::unlinkat(toFolder, to.c_str(), 0);
-        errno = saved;
-        return false;
-    }
-    return true;
+    return renameAtNoReplace(fdOf(handle_), from, fdOf(handle_), to);
 }
 
 std::pair<std::string, std::string> splitPath(const std::string& path) {

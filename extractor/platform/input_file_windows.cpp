@@ -1,0 +1,84 @@
+#include "platform/input_file.h"
+
+#include <algorithm>
+#include <utility>
+#include <windows.h>
+
+#include "platform/utf16_windows.h"
+
+namespace romdig {
+
+namespace {
+
+HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+FileMapping::FileMapping(FileMapping&& other) noexcept { *this = std::move(other); }
+
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
+    if (this != &other) {
+        release();
+        base_ = std::exchange(other.base_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+FileMapping::~FileMapping() { release(); }
+
+void FileMapping::release() {
+    if (base_) ::UnmapViewOfFile(base_);
+    base_ = nullptr;
+    size_ = 0;
+}
+
+InputFile::InputFile(const std::string& path) {
+    const std::wstring name = windows::widen(path);
+    if (name.empty()) return;
+    // Without backup semantics a folder does not open. Others may go on reading,
+    // writing, renaming or deleting the file, as they may on Linux.
+    HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    if (::GetFileType(file) != FILE_TYPE_DISK) return;  // a pipe or a console: a stream
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        ::CloseHandle(file);
+        handle_ = -1;
+        return;
+    }
+    regular_ = true;
+    size_ = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    id_ = {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+InputFile::~InputFile() {
+    if (isOpen()) ::CloseHandle(handleOf(handle_));
+}
+
+std::int64_t InputFile::read(std::uint8_t* into, std::size_t count) {
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (::ReadFile(handleOf(handle_), into, wanted, &got, nullptr)) return got;
+    // The writing end of a pipe closed: its end.
+    return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+FileMapping InputFile::map() {
+    FileMapping mapping;
+    if (size_ == 0 || size_ > SIZE_MAX) return mapping;
+    HANDLE section = ::CreateFileMappingW(handleOf(handle_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!section) return mapping;
+    // The view keeps the section alive.
+    void* base = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size_));
+    ::CloseHandle(section);
+    if (base) {
+        mapping.base_ = base;
+        mapping.size_ = static_cast<std::size_t>(size_);
+    }
+    return mapping;
+}
+
+}  // namespace romdig
