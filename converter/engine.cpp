@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "failure_text.h"
 #include "files.h"
 #include "image_buffer.h"
 #include "image_file.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <sys/stat.h>
 
 namespace orderflip {
 
@@ -79,8 +79,9 @@ std::string captionFor(std::string_view title) {
 }
 
 std::string_view fileNamePart(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::size_t start = path.size();
+    while (start > 0 && !isPathSeparator(path[start - 1])) --start;
+    return path.substr(start);
 }
 
 std::string withExtension(std::string_view path, std::string_view extension) {
@@ -163,7 +164,7 @@ void SwapCommand::afterRead() {
     }
     backupName_ = path_ + ".bak";
     FileIdentity old;
-    oldBackupExisted_ = identifyPath(backupName_, old) == 0 && S_ISREG(old.mode);
+    oldBackupExisted_ = identifyPath(backupName_, old) == 0 && old.regular;
     auto self = shared_from_this();
     runner_.run(
         [self](const StepRunner::Report& report) {

@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include "failure_text.h"
 #include "fsize_limit.h"
 #include "scratch_dir.h"
 
@@ -52,13 +53,13 @@ TEST(OpenForUpdate, GivesTheLengthAndRefusesWhatIsNoImage) {
     std::uint64_t size = 0;
     EXPECT_EQ(openForUpdate(dir.file("image.z64"), file, size), 0);
     EXPECT_EQ(size, 11u);
-    EXPECT_GE(file.get(), 0);
+    EXPECT_TRUE(file.isOpen());
 
     FileHandle other;
     EXPECT_EQ(openForUpdate(dir.file("folder.z64"), other, size), EISDIR);
     EXPECT_EQ(openForUpdate(dir.file("missing.z64"), other, size), ENOENT);
     EXPECT_EQ(openForUpdate("/dev/null", other, size), notRegularFile);
-    EXPECT_LT(other.get(), 0);
+    EXPECT_FALSE(other.isOpen());
 }
 
 TEST(ReadWhole, RefusesAFileThatChangedLengthSinceOpened) {
