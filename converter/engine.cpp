@@ -17,7 +17,14 @@ namespace {
 constexpr const char* unchanged = " La ROM non è stata modificata.";
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    // Appended piece by piece: "\"" + std::string(text) trips a false -Wrestrict
+    // warning of GCC 12.
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    result += text;
+    result += '"';
+    return result;
 }
 
 // Where each step moves the bar, out of 1000.

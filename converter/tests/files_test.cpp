@@ -3,6 +3,7 @@
 #include "failure_text.h"
 #include "fsize_limit.h"
 #include "scratch_dir.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(OpenForUpdate, GivesTheLengthAndRefusesWhatIsNoImage) {
     FileHandle other;
     EXPECT_EQ(openForUpdate(dir.file("folder.z64"), other, size), EISDIR);
     EXPECT_EQ(openForUpdate(dir.file("missing.z64"), other, size), ENOENT);
-    EXPECT_EQ(openForUpdate("/dev/null", other, size), notRegularFile);
+    EXPECT_EQ(openForUpdate(nullDevice(), other, size), notRegularFile);
     EXPECT_FALSE(other.isOpen());
 }
 
