@@ -291,7 +291,8 @@ TEST(SwapRom, ImageThatCannotBeOpenedChangesNothing) {
 
 TEST(SwapRom, ImageTooLargeForMemoryChangesNothing) {
     LoadedImage image("huge.z64", bigEndianImage);
-    fs::resize_file(image.dir.file("huge.z64"), std::uintmax_t{1} << 40);  // sparse, 1 TiB
+    if (!resizeFile(image.dir.file("huge.z64"), std::uint64_t{1} << 40))  // sparse, 1 TiB
+        GTEST_SKIP() << "no 1 TiB sparse file here";
     image.view.target = ByteOrder::LittleEndian;
     swapRom(image.rom, image.view);
     ASSERT_EQ(image.view.messages.size(), 1u);

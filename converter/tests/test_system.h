@@ -2,6 +2,7 @@
 // tests ask here instead of calling the system, and skip what it cannot do.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ std::string nullDevice();
 bool hasPermissionBits();
 unsigned permissionsOf(const std::string& path);
 void setPermissions(const std::string& path, unsigned mode);
+
+// Gives the file `size` bytes without writing them (a sparse file where the
+// file system has them); false when the system refuses.
+bool resizeFile(const std::string& path, std::uint64_t size);
 
 // Whether FileSizeLimit can make writes fail.
 bool canLimitFileSize();

@@ -107,6 +107,8 @@ int openPath(const std::string& path, DWORD access, FileHandle& file) {
 int openRegular(const std::string& path, DWORD access, FileHandle& file, std::uint64_t& size) {
     FileHandle opened;
     if (const int error = openPath(path, access, opened)) return error;
+    // Devices such as NUL have no file information to give.
+    if (::GetFileType(handleOf(opened.get())) != FILE_TYPE_DISK) return notRegularFile;
     FileIdentity identity;
     if (const int error = identify(opened.get(), identity)) return error;
     if (!identity.regular) return notRegularFile;

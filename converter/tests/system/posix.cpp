@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/fs.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -64,6 +65,12 @@ unsigned permissionsOf(const std::string& path) {
 
 void setPermissions(const std::string& path, unsigned mode) {
     ::chmod(path.c_str(), mode);
+}
+
+bool resizeFile(const std::string& path, std::uint64_t size) {
+    std::error_code error;
+    std::filesystem::resize_file(path, size, error);
+    return !error;
 }
 
 bool canLimitFileSize() {
