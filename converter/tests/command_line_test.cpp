@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace orderflip::cli {
@@ -200,6 +201,26 @@ TEST(CommandLine, BackupAndRename) {
                               ": file exists\n");
     EXPECT_EQ(readBytes(image), n64);
     EXPECT_EQ(readBytes(dir.file("game.bin")), ByteVector{0xAA});
+}
+
+// Names are UTF-8 on every system; on Windows they reach the files as UTF-16.
+TEST(CommandLine, NamesWithAccentsAndJapaneseCharacters) {
+    ScratchDir dir;
+    const auto utf8 = [](const fs::path& path) {
+        const std::u8string name = path.u8string();
+        return std::string(name.begin(), name.end());
+    };
+    const fs::path image = dir.path() / fs::path(u8"ゼルダ è.v64");
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(v64.data()), std::ssize(v64));
+    const Outcome result = run({"--to", "z64", "--backup", "--rename", utf8(image)});
+    EXPECT_EQ(result.status, exitDone) << result.err;
+    const fs::path renamed = dir.path() / fs::path(u8"ゼルダ è.rom");
+    EXPECT_EQ(result.out, utf8(image) + ": converted from v64 to z64, backup in " + utf8(image) + ".bak, renamed to " +
+                              utf8(renamed) + "\n");
+    std::ifstream in(renamed, std::ios::binary);
+    EXPECT_EQ(ByteVector(std::istreambuf_iterator<char>(in), {}), z64);
+    EXPECT_TRUE(fs::exists(dir.path() / fs::path(u8"ゼルダ è.v64.bak")));
+    EXPECT_FALSE(fs::exists(image));
 }
 
 #ifdef ORDERFLIP_PATH

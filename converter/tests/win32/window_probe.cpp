@@ -1,6 +1,8 @@
 // Looks into the running orderflip window from outside, as a user would see it:
 //   window_probe controls IMAGE   the window of IMAGE shows every control of the
 //                                 table with its text, and the detected order
+//   window_probe about IMAGE      "About" opens the About window with its controls,
+//                                 and Esc closes it
 //   window_probe convert IMAGE    picks big endian, swaps with a backup, answers
 //                                 the two questions, and checks the files
 //   window_probe quit IMAGE       presses "Esci"
@@ -86,7 +88,8 @@ HWND mainWindow(const std::string& image) {
     return window;
 }
 
-void checkControls(HWND window) {
+// Every control of `layout` is there with its text; the controls by id.
+std::map<int, HWND> checkTable(HWND window, const DialogTemplate& layout) {
     std::map<int, HWND> byId;
     std::multimap<std::string, HWND> byText;
     for (HWND child : childrenOf(window)) {
@@ -96,7 +99,7 @@ void checkControls(HWND window) {
         std::printf("%5d  %-18s  \"%s\"%s\n", id, classOf(child).c_str(), textOf(child).c_str(),
                     ::IsWindowEnabled(child) ? "" : "  (disabled)");
     }
-    for (const ControlSpec& item : mainDialogTemplate().controls) {
+    for (const ControlSpec& item : layout.controls) {
         const std::string shown =
             item.kind == ControlKind::Label ? std::string(item.text) : withAccessKey(item.text, item.accessKey);
         if (item.id == ids::staticText) {
@@ -108,9 +111,14 @@ void checkControls(HWND window) {
             fail("no control " + std::to_string(item.id));
             continue;
         }
-        if (item.id == ids::orderLabel) continue;  // shows the detected order, below
+        if (&layout == &mainDialogTemplate() && item.id == ids::orderLabel) continue;  // the order, below
         expectEqual("control " + std::to_string(item.id), textOf(found->second), shown);
     }
+    return byId;
+}
+
+void checkControls(HWND window) {
+    std::map<int, HWND> byId = checkTable(window, mainDialogTemplate());
     // A Doctor V64 image is loaded: its order shown and checked, load and close swapped.
     if (byId.count(ids::orderLabel))
         expectEqual("order label", textOf(byId[ids::orderLabel]), std::string(orderText(ByteOrder::DoctorV64)));
@@ -131,6 +139,21 @@ void answer(std::string_view question, int button) {
     if (!asked) fail("the box does not ask \"" + std::string(question) + "\"");
     ::PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
     for (int i = 0; i < 100 && ::IsWindow(box); ++i) ::Sleep(100);
+}
+
+// "About" opens the About window with its controls; Esc closes it.
+void checkAbout(HWND window) {
+    ::PostMessageW(::GetDlgItem(window, ids::aboutButton), BM_CLICK, 0, 0);
+    const HWND about = waitForWindow(L"#32770", std::string(aboutDialogTemplate().caption), 20);
+    if (!about) {
+        fail("no About window");
+        return;
+    }
+    std::printf("About window:\n");
+    checkTable(about, aboutDialogTemplate());
+    ::PostMessageW(about, WM_COMMAND, IDCANCEL, 0);
+    for (int i = 0; i < 100 && ::IsWindow(about); ++i) ::Sleep(100);
+    if (::IsWindow(about)) fail("the About window stays open");
 }
 
 void convert(HWND window, const std::string& image) {
@@ -155,7 +178,7 @@ void convert(HWND window, const std::string& image) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: window_probe controls|convert|quit IMAGE\n");
+        std::fprintf(stderr, "usage: window_probe controls|about|convert|quit IMAGE\n");
         return 2;
     }
     const std::wstring mode = argv[1];
@@ -163,6 +186,7 @@ int wmain(int argc, wchar_t** argv) {
     const HWND window = mainWindow(image);
     if (!window) return 1;
     if (mode == L"controls") checkControls(window);
+    else if (mode == L"about") checkAbout(window);
     else if (mode == L"convert") convert(window, image);
     else if (mode == L"quit") ::PostMessageW(::GetDlgItem(window, ids::exitButton), BM_CLICK, 0, 0);
     else return 2;

@@ -76,6 +76,7 @@ probeRun controls || status=1
 sleep 0.5  # a repaint after the probe's messages
 import -window "$window" "$out/orderflip-windows.png" || status=1
 echo "screenshot: $out/orderflip-windows.png"
+probeRun about || status=1
 probeRun convert || status=1
 probeRun quit || status=1
 
