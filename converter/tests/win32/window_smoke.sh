@@ -48,6 +48,15 @@ if [ ! -f "$WINEPREFIX/.decorated-off" ]; then
         touch "$WINEPREFIX/.decorated-off"
 fi
 
+# Wine without its 32-bit part (the wine32 package) cannot start 32-bit programs.
+# The probe without arguments prints its usage and ends with status 2.
+timeout 120 wine "$probe" </dev/null >/dev/null 2>&1
+started=$?
+if [ $started -ne 2 ]; then
+    echo "skipped: wine cannot run $(basename "$probe") here (status $started; 32-bit programs need wine32)"
+    exit $skipped
+fi
+
 # A Doctor V64 image of 64 KiB.
 image=$work/game.v64
 { printf '\x37\x80\x40\x12'; head -c 65532 /dev/urandom; } >"$image"
