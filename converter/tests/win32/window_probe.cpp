@@ -124,6 +124,10 @@ void checkControls(HWND window) {
     if (::IsDlgButtonChecked(window, ids::doctorV64Radio) != BST_CHECKED) fail("Doctor V64 is not checked");
     if (::IsWindowEnabled(::GetDlgItem(window, ids::loadButton))) fail("\"Carica ROM\" is enabled");
     if (!::IsWindowEnabled(::GetDlgItem(window, ids::closeButton))) fail("\"Chiudi ROM\" is disabled");
+    // With an image loaded, Return swaps.
+    const auto defaultId = static_cast<DWORD>(::SendMessageW(window, DM_GETDEFID, 0, 0));
+    if (HIWORD(defaultId) != DC_HASDEFID || LOWORD(defaultId) != ids::swapButton)
+        fail("Return does not press \"Esegui Swap\"");
 }
 
 // Answers the next message box of the program, which must ask `question`.
