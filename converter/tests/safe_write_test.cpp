@@ -81,6 +81,17 @@ TEST(ReplaceContents, NewContentsKeepThePermissionsAndFollowALink) {
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"game.z64", "link.z64"}));
 }
 
+TEST(ReplaceContents, NewContentsKeepTheHiddenMark) {
+    ScratchDir dir;
+    const std::string image = dir.file("game.z64");
+    writeBytes(image, {1, 2, 3, 4});
+    if (!markHidden(image)) GTEST_SKIP() << "no hidden mark on files here";
+    ByteVector data{4, 3, 2, 1};
+    EXPECT_EQ(replaceContents(image, data.data(), data.size(), noRestore).error, 0);
+    EXPECT_EQ(readBytes(image), data);
+    EXPECT_TRUE(isHidden(image));
+}
+
 TEST(ReplaceContents, AFailureLeavesTheFileAsItIs) {
     if (!canLimitFileSize()) GTEST_SKIP() << "no way to make writes fail here";
     ScratchDir dir;

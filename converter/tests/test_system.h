@@ -18,6 +18,10 @@ bool hasPermissionBits();
 unsigned permissionsOf(const std::string& path);
 void setPermissions(const std::string& path, unsigned mode);
 
+// The hidden mark of Windows files; markHidden is false where there is none.
+bool markHidden(const std::string& path);
+bool isHidden(const std::string& path);
+
 // Gives the file `size` bytes without writing them (a sparse file where the
 // file system has them); false when the system refuses.
 bool resizeFile(const std::string& path, std::uint64_t size);

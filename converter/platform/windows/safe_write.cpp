@@ -125,6 +125,14 @@ ReplaceResult replaceContents(const std::string& path, std::uint8_t* data, std::
         return overwriteInPlace(narrow(target), data, length, restore, expected, progress);
     if (result.error != 0) return result;
     if ((result.error = fillTemporary(temp, tempPath, data, length, progress))) return result;
+    // The new file keeps the old one's hidden, system and archive marks, as on
+    // POSIX it keeps the permissions.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (attributes & kept) ::SetFileAttributesW(tempPath.c_str(), attributes & kept);
+    }
 
     // The last moment to find that someone else changed the file meanwhile.
     if (expected) {

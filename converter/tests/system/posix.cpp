@@ -67,6 +67,14 @@ void setPermissions(const std::string& path, unsigned mode) {
     ::chmod(path.c_str(), mode);
 }
 
+bool markHidden(const std::string&) {
+    return false;
+}
+
+bool isHidden(const std::string&) {
+    return false;
+}
+
 bool resizeFile(const std::string& path, std::uint64_t size) {
     std::error_code error;
     std::filesystem::resize_file(path, size, error);

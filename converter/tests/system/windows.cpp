@@ -55,6 +55,16 @@ unsigned permissionsOf(const std::string&) {
 
 void setPermissions(const std::string&, unsigned) {}
 
+bool markHidden(const std::string& path) {
+    const std::wstring name = widen(path);
+    return ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_HIDDEN) && isHidden(path);
+}
+
+bool isHidden(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
 bool resizeFile(const std::string& path, std::uint64_t size) {
     const HANDLE file = ::CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
