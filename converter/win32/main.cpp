@@ -2,6 +2,7 @@
 // The Windows program: the Win32 window, or the command line.
 #include "command_line.h"
 #include "console.h"
+#include "controls.h"
 #include "main_window.h"
 #include "win_text.h"
 
@@ -38,7 +39,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
 
     orderflip::win32::MainWindow window(instance);
     if (!window.create()) {
-        ::MessageBoxW(nullptr, L"Impossibile creare la finestra di Orderflip.", L"Orderflip", MB_OK | MB_ICONERROR);
+        const std::wstring caption = orderflip::platform::widen(orderflip::mainDialogTemplate().caption);
+        ::MessageBoxW(nullptr, (L"Impossibile creare la finestra di " + caption + L".").c_str(), caption.c_str(),
+                      MB_OK | MB_ICONERROR);
         return 1;
     }
     ::ShowWindow(window.handle(), show);
