@@ -1,5 +1,7 @@
 #include "byte_order.h"
 
+#include "clones.h"
+
 #include <cstring>
 #include <utility>
 
@@ -74,9 +76,7 @@ void swapTailPair(std::uint8_t* data, std::size_t length) {
 
 }  // namespace
 
-// Each public entry has an AVX2 clone, picked at load time where the processor has it.
-#define ORDERFLIP_CLONES [[gnu::target_clones("avx2", "default")]]
-
+// Each public entry has an AVX2 clone where the platform can pick one at load time.
 ORDERFLIP_CLONES void reverseWords(std::uint8_t* data, std::size_t length) {
     transformWords(data, length / 4, reversed);
 }

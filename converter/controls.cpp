@@ -44,6 +44,18 @@ constexpr DialogTemplate aboutTemplate{"Riguardo questo vidudadovez", 103, 127, 
 
 }  // namespace
 
+std::string withAccessKey(std::string_view text, char key) {
+    std::string marked;
+    for (char c : text) {
+        if (c == '&') marked += '&';
+        marked += c;
+    }
+    if (key == 0) return marked;
+    const auto at = marked.find(key);
+    if (at != std::string::npos) marked.insert(at, 1, '&');
+    return marked;
+}
+
 const DialogTemplate& mainDialogTemplate() {
     return mainTemplate;
 }

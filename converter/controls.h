@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace orderflip {
@@ -29,6 +30,8 @@ inline constexpr int formatsPageButton = 1008;
 inline constexpr int guidePageButton = 1009;
 // Texts that are never addressed
 inline constexpr int staticText = -1;
+// The target orders' radio buttons, in the order they are asked which is checked
+inline constexpr int targetRadios[] = {littleEndianRadio, doctorV64Radio, bigEndianRadio};
 }  // namespace ids
 
 enum class ControlKind { PushButton, GroupBox, Label, ProgressBar, RadioButton };
@@ -62,6 +65,10 @@ struct DialogTemplate {
     bool bold;
     std::span<const ControlSpec> controls;  // in tab order
 };
+
+// A control's text marked the way both toolkits mark an access key: "&" before the
+// first `key` in it, and every "&" of the text itself doubled.
+std::string withAccessKey(std::string_view text, char key);
 
 const DialogTemplate& mainDialogTemplate();
 const DialogTemplate& aboutDialogTemplate();

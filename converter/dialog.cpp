@@ -6,7 +6,7 @@ namespace orderflip {
 
 namespace {
 
-constexpr int radioIds[] = {ids::littleEndianRadio, ids::doctorV64Radio, ids::bigEndianRadio};
+using ids::targetRadios;
 
 int radioFor(ByteOrder order) {
     switch (order) {
@@ -27,7 +27,27 @@ ByteOrder orderForRadio(int id) {
     }
 }
 
+constexpr std::string_view romPatterns[] = {"*.bin", "*.rom", "*.*64"};
+constexpr FileFilter romFilter{"N64 ROM File", romPatterns};
+
 }  // namespace
+
+const FileFilter& romFileFilter() {
+    return romFilter;
+}
+
+std::string joinedPatterns(const FileFilter& filter, std::string_view separator) {
+    std::string joined;
+    for (std::string_view pattern : filter.patterns) {
+        if (!joined.empty()) joined += separator;
+        joined += pattern;
+    }
+    return joined;
+}
+
+std::string filterLabel(const FileFilter& filter, std::string_view separator) {
+    return std::string(filter.name) + "  (" + joinedPatterns(filter, separator) + ")";
+}
 
 void ConverterDialog::command(int id) {
     if (swapping()) {
@@ -93,13 +113,13 @@ bool ConverterDialog::openRom(const std::string& path) {
     window_.enableControl(ids::loadButton, false);
     // The next thing to do is to pick the target order.
     const int shown = radioFor(rom_.currentOrder);
-    window_.focusControl(shown != 0 ? shown : radioIds[0]);
+    window_.focusControl(shown != 0 ? shown : targetRadios[0]);
     return true;
 }
 
 void ConverterDialog::closeRom() {
     window_.setControlText(ids::orderLabel, "");
-    for (int id : radioIds) window_.setChecked(id, false);
+    for (int id : targetRadios) window_.setChecked(id, false);
     window_.enableControl(ids::loadButton, true);
     window_.enableControl(ids::closeButton, false);
     window_.setCaption("Orderflip");
@@ -113,14 +133,14 @@ bool ConverterDialog::askYesNo(std::string_view text) {
 }
 
 ByteOrder ConverterDialog::selectedTarget() {
-    for (int id : radioIds) {
+    for (int id : targetRadios) {
         if (window_.isChecked(id)) return orderForRadio(id);
     }
     return ByteOrder::None;
 }
 
 void ConverterDialog::showOrder(ByteOrder order) {
-    for (int id : radioIds) window_.setChecked(id, false);
+    for (int id : targetRadios) window_.setChecked(id, false);
     window_.setControlText(ids::orderLabel, orderText(order));
     if (order != ByteOrder::None) window_.setChecked(radioFor(order), true);
 }

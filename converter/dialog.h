@@ -5,10 +5,27 @@
 #include "engine.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace orderflip {
+
+// The caption of every message box of the program.
+inline constexpr std::string_view boxCaption = "Vidudadovez";
+
+// What the image chooser offers: one filter, "*.*64" taking every extension that
+// ends in 64.
+struct FileFilter {
+    std::string_view name;
+    std::span<const std::string_view> patterns;
+};
+const FileFilter& romFileFilter();
+// The filter's text in the chooser: the name, two blanks, and the patterns
+// joined by `separator` in parentheses.
+std::string filterLabel(const FileFilter& filter, std::string_view separator);
+// The patterns joined by `separator`.
+std::string joinedPatterns(const FileFilter& filter, std::string_view separator);
 
 // What the dialog logic needs of the main window. Controls are named by the ids of
 // controls.h.

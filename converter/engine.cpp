@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "failure_text.h"
 #include "files.h"
 #include "image_buffer.h"
 #include "image_file.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <sys/stat.h>
 
 namespace orderflip {
 
@@ -17,7 +17,14 @@ namespace {
 constexpr const char* unchanged = " La ROM non è stata modificata.";
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    // Appended piece by piece: "\"" + std::string(text) trips a false -Wrestrict
+    // warning of GCC 12.
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    result += text;
+    result += '"';
+    return result;
 }
 
 // Where each step moves the bar, out of 1000.
@@ -79,8 +86,9 @@ std::string captionFor(std::string_view title) {
 }
 
 std::string_view fileNamePart(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::size_t start = path.size();
+    while (start > 0 && !isPathSeparator(path[start - 1])) --start;
+    return path.substr(start);
 }
 
 std::string withExtension(std::string_view path, std::string_view extension) {
@@ -163,7 +171,7 @@ void SwapCommand::afterRead() {
     }
     backupName_ = path_ + ".bak";
     FileIdentity old;
-    oldBackupExisted_ = identifyPath(backupName_, old) == 0 && S_ISREG(old.mode);
+    oldBackupExisted_ = identifyPath(backupName_, old) == 0 && old.regular;
     auto self = shared_from_this();
     runner_.run(
         [self](const StepRunner::Report& report) {

@@ -54,7 +54,8 @@ inline constexpr std::string_view pickTargetMessage =
 // "Orderflip - <title>"
 std::string captionFor(std::string_view title);
 
-// The part of `path` after its last '/'.
+// The part of `path` after its last folder separator ('/', and on Windows also
+// '\\' and a drive's ':').
 std::string_view fileNamePart(std::string_view path);
 
 // `path` with the extension of its file-name part (from the last '.') replaced by

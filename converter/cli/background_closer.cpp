@@ -12,7 +12,7 @@ BackgroundCloser::~BackgroundCloser() {
 }
 
 void BackgroundCloser::close(FileHandle file) {
-    if (file.get() < 0) return;
+    if (!file.isOpen()) return;
     {
         std::lock_guard lock(mutex_);
         pending_.push_back(std::move(file));

@@ -102,9 +102,7 @@ FileReport FileConverter::convertInPlace(const std::string& path, ByteOrder from
     convertImage(image_.data(), image_.size(), from, to);
     // Held across the replacement, so that the old image's blocks are freed by
     // the closer and not by the rename. Without it the rename frees them.
-    FileHandle old;
-    std::uint64_t oldSize = 0;
-    openForReading(path, old, oldSize);
+    FileHandle old = holdWhileReplaced(path);
     const ReplaceResult result = writeConvertedImage(path, image_, from, to, &read.identity);
     closer_.close(std::move(old));
     if (result.error != 0) return failed(path, writeFailure(result, backupName));

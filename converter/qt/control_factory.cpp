@@ -14,18 +14,8 @@ namespace orderflip {
 
 namespace {
 
-// The text with "&" before its access key, as Qt marks one; a literal "&" doubled.
-QString withAccessKey(std::string_view text, char key) {
-    QString marked = toQString(text);
-    marked.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    if (key == 0) return marked;
-    const qsizetype at = marked.indexOf(QLatin1Char(key));
-    if (at >= 0) marked.insert(at, QLatin1Char('&'));
-    return marked;
-}
-
 QWidget* makeWidget(const ControlSpec& item, QWidget& parent) {
-    const QString text = withAccessKey(item.text, item.accessKey);
+    const QString text = toQString(withAccessKey(item.text, item.accessKey));
     switch (item.kind) {
     case ControlKind::PushButton: {
         auto* button = new QPushButton(text, &parent);

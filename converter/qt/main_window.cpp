@@ -29,9 +29,7 @@ namespace orderflip {
 
 namespace {
 
-const QString boxCaption = QStringLiteral("Vidudadovez");
-
-constexpr int radioIds[] = {ids::littleEndianRadio, ids::doctorV64Radio, ids::bigEndianRadio};
+using ids::targetRadios;
 
 }  // namespace
 
@@ -59,7 +57,7 @@ MainWindow::MainWindow(QuitHandler quit, AddressOpener opener)
             QObject::connect(button, &QAbstractButton::clicked, this, [this, commandId] { logic_.command(commandId); });
         }
     }
-    for (int id : radioIds) {
+    for (int id : targetRadios) {
         if (auto* radio = qobject_cast<QRadioButton*>(control(id)))
             QObject::connect(radio, &QRadioButton::toggled, this, [this] { updateRadioTabStop(); });
     }
@@ -98,13 +96,13 @@ void MainWindow::setChecked(int id, bool checked) {
 
 void MainWindow::updateRadioTabStop() {
     QWidget* stop = nullptr;
-    for (int id : radioIds) {
+    for (int id : targetRadios) {
         auto* radio = qobject_cast<QRadioButton*>(control(id));
         if (radio && (radio->isChecked() || !stop)) stop = radio;
         if (radio && radio->isChecked()) break;
     }
     // Arrow keys move within the group, checking as they go.
-    for (int id : radioIds) {
+    for (int id : targetRadios) {
         if (QWidget* radio = control(id)) radio->setFocusPolicy(radio == stop ? Qt::StrongFocus : Qt::ClickFocus);
     }
 }
@@ -119,13 +117,14 @@ void MainWindow::setCaption(std::string_view text) {
 }
 
 bool MainWindow::askYesNo(std::string_view text) {
-    QMessageBox box(QMessageBox::NoIcon, boxCaption, toQString(text), QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(QMessageBox::NoIcon, toQString(boxCaption), toQString(text), QMessageBox::Yes | QMessageBox::No,
+                    this);
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
 }
 
 void MainWindow::showMessage(std::string_view text) {
-    QMessageBox box(QMessageBox::Warning, boxCaption, toQString(text), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, toQString(boxCaption), toQString(text), QMessageBox::Ok, this);
     // The text can hold a file name, which must not be taken for markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -136,7 +135,7 @@ std::optional<std::string> MainWindow::chooseFile(std::string_view previous) {
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     chooser.setFileMode(QFileDialog::ExistingFile);
     // Qt reads the patterns from the parentheses, separated by blanks.
-    chooser.setNameFilter(QStringLiteral("N64 ROM File  (*.bin *.rom *.*64)"));
+    chooser.setNameFilter(toQString(filterLabel(romFileFilter(), " ")));
     if (!previous.empty()) chooser.selectFile(toQString(previous));
     if (chooser.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = chooser.selectedFiles();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <random>
 #include <vector>
 
@@ -32,8 +31,11 @@ Bytes referenceConvert(Bytes b, ByteOrder from, ByteOrder to) {
 }
 
 Bytes counting(std::size_t length) {
-    Bytes b(length);
-    std::iota(b.begin(), b.end(), std::uint8_t{0});
+    // Grown byte by byte: std::iota over a sized vector trips a false
+    // -Wstringop-overflow warning of GCC 12 for Windows.
+    Bytes b;
+    b.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) b.push_back(static_cast<std::uint8_t>(i));
     return b;
 }
 

@@ -1,6 +1,6 @@
 // A folder that refuses new files while its existing files stay writable: not
 // writable for a normal user, immutable for root. Tests skip where neither can be
-// had (root on a file system without the flag).
+// had (root on a file system without the flag, and Windows).
 #pragma once
 
 #include <string>

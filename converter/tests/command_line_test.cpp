@@ -2,15 +2,15 @@
 
 #include "read_only_file.h"
 #include "scratch_dir.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
-#include <spawn.h>
-#include <sys/wait.h>
 
 namespace orderflip::cli {
 namespace {
@@ -142,7 +142,7 @@ TEST(CommandLine, MixedBatchConvertsWhatItCanAndSaysWhyNotForTheRest) {
     EXPECT_EQ(lines(result.err), (std::vector<std::string>{
                                      dir.file("missing.z64") + ": not converted: cannot open it: no such file or directory",
                                      dir.file("locked.n64") + ": not converted: cannot open it: " +
-                                         (::geteuid() == 0 ? "operation not permitted" : "permission denied"),
+                                         locked.refusal(),
                                      dir.file("notes.txt") + ": not converted: unknown byte order (first byte 0x12)",
                                      dir.file("empty.z64") + ": not converted: empty file, no byte order",
                                  }));
@@ -203,30 +203,33 @@ TEST(CommandLine, BackupAndRename) {
     EXPECT_EQ(readBytes(dir.file("game.bin")), ByteVector{0xAA});
 }
 
-#ifdef ORDERFLIP_PATH
-extern "C" char** environ;
+// Names are UTF-8 on every system; on Windows they reach the files as UTF-16.
+TEST(CommandLine, NamesWithAccentsAndJapaneseCharacters) {
+    ScratchDir dir;
+    const auto utf8 = [](const fs::path& path) {
+        const std::u8string name = path.u8string();
+        return std::string(name.begin(), name.end());
+    };
+    const fs::path image = dir.path() / fs::path(u8"ゼルダ è.v64");
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(v64.data()), std::ssize(v64));
+    const Outcome result = run({"--to", "z64", "--backup", "--rename", utf8(image)});
+    EXPECT_EQ(result.status, exitDone) << result.err;
+    const fs::path renamed = dir.path() / fs::path(u8"ゼルダ è.rom");
+    EXPECT_EQ(result.out, utf8(image) + ": converted from v64 to z64, backup in " + utf8(image) + ".bak, renamed to " +
+                              utf8(renamed) + "\n");
+    std::ifstream in(renamed, std::ios::binary);
+    EXPECT_EQ(ByteVector(std::istreambuf_iterator<char>(in), {}), z64);
+    EXPECT_TRUE(fs::exists(dir.path() / fs::path(u8"ゼルダ è.v64.bak")));
+    EXPECT_FALSE(fs::exists(image));
+}
 
+#ifdef ORDERFLIP_PATH
 // The installed program converts with no display and no toolkit settings at all.
 TEST(CommandLine, TheProgramConvertsWithoutADisplay) {
     ScratchDir dir;
     const std::string image = dir.file("game.v64"), log = dir.file("out.txt");
     writeBytes(image, v64);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = ORDERFLIP_PATH;
-    std::vector<std::string> arguments{program, "--to", "n64", image};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    char path[] = "PATH=/usr/bin:/bin";
-    char* env[] = {path, nullptr};
-    pid_t pid = 0;
-    int status = -1;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(runProgram(ORDERFLIP_PATH, {"--to", "n64", image}, log), 0);
     std::ifstream written(log);
     std::string line;
     std::getline(written, line);

@@ -4,6 +4,7 @@
 #include "fake_view.h"
 #include "fsize_limit.h"
 #include "scratch_dir.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
@@ -290,7 +291,8 @@ TEST(SwapRom, ImageThatCannotBeOpenedChangesNothing) {
 
 TEST(SwapRom, ImageTooLargeForMemoryChangesNothing) {
     LoadedImage image("huge.z64", bigEndianImage);
-    fs::resize_file(image.dir.file("huge.z64"), std::uintmax_t{1} << 40);  // sparse, 1 TiB
+    if (!resizeFile(image.dir.file("huge.z64"), std::uint64_t{1} << 40))  // sparse, 1 TiB
+        GTEST_SKIP() << "no 1 TiB sparse file here";
     image.view.target = ByteOrder::LittleEndian;
     swapRom(image.rom, image.view);
     ASSERT_EQ(image.view.messages.size(), 1u);
@@ -314,6 +316,8 @@ TEST(SwapRom, BackupThatCannotBeWrittenKeepsTheOldOneAndConvertsNothing) {
         bool folder;  // a folder where the backup should go
     } cases[] = {{"no room, old backup", true, false}, {"no room", false, false}, {"folder", false, true}};
     for (const auto& c : cases) {
+        // Where writes cannot be made to fail, the folder case still runs.
+        if (!c.folder && !canLimitFileSize()) continue;
         LoadedImage image("game.v64", doctorV64Image);
         const ByteVector old(40, 0xFF);
         if (c.oldBackup) writeBytes(image.dir.file("game.v64.bak"), old);
@@ -345,6 +349,7 @@ TEST(SwapRom, BackupThatCannotBeWrittenKeepsTheOldOneAndConvertsNothing) {
 }
 
 TEST(SwapRom, FailedWriteBackLeavesTheWholeImageInItsOldOrder) {
+    if (!canLimitFileSize()) GTEST_SKIP() << "no way to make writes fail here";
     for (bool backup : {true, false}) {
         LoadedImage image("game.v64", doctorV64Image);
         image.view.target = ByteOrder::BigEndian;

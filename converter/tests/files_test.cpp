@@ -1,7 +1,9 @@
 #include "files.h"
 
+#include "failure_text.h"
 #include "fsize_limit.h"
 #include "scratch_dir.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +54,13 @@ TEST(OpenForUpdate, GivesTheLengthAndRefusesWhatIsNoImage) {
     std::uint64_t size = 0;
     EXPECT_EQ(openForUpdate(dir.file("image.z64"), file, size), 0);
     EXPECT_EQ(size, 11u);
-    EXPECT_GE(file.get(), 0);
+    EXPECT_TRUE(file.isOpen());
 
     FileHandle other;
     EXPECT_EQ(openForUpdate(dir.file("folder.z64"), other, size), EISDIR);
     EXPECT_EQ(openForUpdate(dir.file("missing.z64"), other, size), ENOENT);
-    EXPECT_EQ(openForUpdate("/dev/null", other, size), notRegularFile);
-    EXPECT_LT(other.get(), 0);
+    EXPECT_EQ(openForUpdate(nullDevice(), other, size), notRegularFile);
+    EXPECT_FALSE(other.isOpen());
 }
 
 TEST(ReadWhole, RefusesAFileThatChangedLengthSinceOpened) {

@@ -5,13 +5,13 @@
 #include "fsize_limit.h"
 #include "image_file.h"
 #include "scratch_dir.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace orderflip {
 namespace {
@@ -27,20 +27,14 @@ std::vector<std::string> listing(const ScratchDir& dir) {
     return names;
 }
 
-mode_t modeOf(const std::string& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
-
 const RestoreOld noRestore = [](std::uint8_t*, std::size_t) {};
 
-TEST(WriteFileAtomically, ReplacesTheOldFileOnlyWhenTheNewOneIsWhole) {
+TEST(WriteFileAtomically, AFailedWriteLeavesTheOldFile) {
+    if (!canLimitFileSize()) GTEST_SKIP() << "no way to make writes fail here";
     ScratchDir dir;
     const std::string backup = dir.file("game.v64.bak");
     const ByteVector old(40, 0xFF);
     ByteVector data{1, 2, 3, 4, 5, 6, 7, 8};
-
     writeBytes(backup, old);
     {
         FileSizeLimit limit(4);  // no room for the new copy
@@ -48,10 +42,19 @@ TEST(WriteFileAtomically, ReplacesTheOldFileOnlyWhenTheNewOneIsWhole) {
     }
     EXPECT_EQ(readBytes(backup), old);
     EXPECT_EQ(listing(dir), std::vector<std::string>{"game.v64.bak"});
+}
+
+TEST(WriteFileAtomically, ReplacesTheOldFileWithTheNewOne) {
+    ScratchDir dir;
+    const std::string backup = dir.file("game.v64.bak");
+    ByteVector data{1, 2, 3, 4, 5, 6, 7, 8};
+    writeBytes(backup, ByteVector(40, 0xFF));
 
     EXPECT_EQ(writeFileAtomically(backup, data.data(), data.size(), 0640), 0);
     EXPECT_EQ(readBytes(backup), data);
-    EXPECT_EQ(modeOf(backup), 0640u);
+    if (hasPermissionBits()) {
+        EXPECT_EQ(permissionsOf(backup), 0640u);
+    }
     EXPECT_EQ(listing(dir), std::vector<std::string>{"game.v64.bak"});
 
     fs::create_directory(dir.file("folder.bak"));
@@ -61,10 +64,11 @@ TEST(WriteFileAtomically, ReplacesTheOldFileOnlyWhenTheNewOneIsWhole) {
 }
 
 TEST(ReplaceContents, NewContentsKeepThePermissionsAndFollowALink) {
+    if (!hasPermissionBits()) GTEST_SKIP() << "no permission bits or plain symbolic links here";
     ScratchDir dir;
     const std::string image = dir.file("game.z64");
     writeBytes(image, {1, 2, 3, 4});
-    ::chmod(image.c_str(), 0604);
+    setPermissions(image, 0604);
     fs::create_symlink("game.z64", dir.file("link.z64"));
     ByteVector data{4, 3, 2, 1};
 
@@ -72,12 +76,24 @@ TEST(ReplaceContents, NewContentsKeepThePermissionsAndFollowALink) {
     EXPECT_EQ(result.error, 0);
     EXPECT_FALSE(result.inPlace);
     EXPECT_EQ(readBytes(image), (ByteVector{4, 3, 2, 1}));
-    EXPECT_EQ(modeOf(image), 0604u);
+    EXPECT_EQ(permissionsOf(image), 0604u);
     EXPECT_TRUE(fs::is_symlink(dir.file("link.z64")));
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"game.z64", "link.z64"}));
 }
 
-TEST(ReplaceContents, AFailureOrAChangedFileLeavesTheFileAsItIs) {
+TEST(ReplaceContents, NewContentsKeepTheHiddenMark) {
+    ScratchDir dir;
+    const std::string image = dir.file("game.z64");
+    writeBytes(image, {1, 2, 3, 4});
+    if (!markHidden(image)) GTEST_SKIP() << "no hidden mark on files here";
+    ByteVector data{4, 3, 2, 1};
+    EXPECT_EQ(replaceContents(image, data.data(), data.size(), noRestore).error, 0);
+    EXPECT_EQ(readBytes(image), data);
+    EXPECT_TRUE(isHidden(image));
+}
+
+TEST(ReplaceContents, AFailureLeavesTheFileAsItIs) {
+    if (!canLimitFileSize()) GTEST_SKIP() << "no way to make writes fail here";
     ScratchDir dir;
     const std::string image = dir.file("game.z64");
     const ByteVector old{1, 2, 3, 4, 5, 6, 7, 8};
@@ -85,7 +101,6 @@ TEST(ReplaceContents, AFailureOrAChangedFileLeavesTheFileAsItIs) {
     FileIdentity read;
     ASSERT_EQ(identifyPath(image, read), 0);
     ByteVector data{8, 7, 6, 5, 4, 3, 2, 1};
-
     {
         FileSizeLimit limit(4);  // the disk fills up half way
         const ReplaceResult result = replaceContents(image, data.data(), data.size(), noRestore, &read);
@@ -93,6 +108,16 @@ TEST(ReplaceContents, AFailureOrAChangedFileLeavesTheFileAsItIs) {
         EXPECT_TRUE(result.untouched());
     }
     EXPECT_EQ(readBytes(image), old);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"game.z64"});
+}
+
+TEST(ReplaceContents, AFileChangedSinceReadIsLeftAsItIs) {
+    ScratchDir dir;
+    const std::string image = dir.file("game.z64");
+    writeBytes(image, {1, 2, 3, 4, 5, 6, 7, 8});
+    FileIdentity read;
+    ASSERT_EQ(identifyPath(image, read), 0);
+    ByteVector data{8, 7, 6, 5, 4, 3, 2, 1};
 
     // Another program puts a new file in its place after it was read.
     const ByteVector other{9, 9, 9, 9};
@@ -118,12 +143,13 @@ TEST(ReplaceContents, FolderWithoutRoomForANewFileIsWrittenInPlace) {
 }
 
 TEST(OverwriteInPlace, AFailureHalfWayPutsBackEveryByteWritten) {
+    if (!canLimitFileSize()) GTEST_SKIP() << "no way to make writes fail here";
     // Cut after 1, 5 and 6 bytes: inside a group of 4, after a whole group, and
     // inside a pair.
     const ByteVector bigEndian{0x80, 0x37, 0x12, 0x40, 0x00, 0x00, 0x00, 0x0F, 0xAA, 0xBB};
     const ByteOrder targets[] = {ByteOrder::LittleEndian, ByteOrder::DoctorV64};
     for (ByteOrder target : targets) {
-        for (rlim_t cut : {1, 5, 6}) {
+        for (std::uint64_t cut : {1, 5, 6}) {
             ScratchDir dir;
             const std::string image = dir.file("game.z64");
             writeBytes(image, bigEndian);

@@ -1,17 +1,18 @@
 #include "scratch_dir.h"
 
+#include "test_system.h"
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace orderflip::testing {
 
 ScratchDir::ScratchDir() {
     static std::atomic<int> counter{0};
     path_ = std::filesystem::current_path() /
-            ("scratch-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            ("scratch-" + std::to_string(processId()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directory(path_);
 }

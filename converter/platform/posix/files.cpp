@@ -2,36 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orderflip {
 
-std::string errorText(int code) {
-    switch (code) {
-    case notRegularFile: return "non è un file normale";
-    case fileChanged: return "il file è cambiato durante la lettura";
-    case fileReplaced: return "il file è stato cambiato da un altro programma";
-    case ENOENT: return "il file non esiste";
-    case ENOTDIR: return "una parte del percorso non è una cartella";
-    case EISDIR: return "è una cartella";
-    case EACCES:
-    case EPERM: return "permesso negato";
-    case EEXIST: return "esiste già un file con quel nome";
-    case ENOSPC: return "spazio su disco esaurito";
-    case EDQUOT: return "quota disco superata";
-    case EROFS: return "il file system è in sola lettura";
-    case EFBIG: return "il file supera la dimensione consentita";
-    case ENOMEM: return "memoria insufficiente";
-    case EIO: return "errore di lettura o scrittura sul dispositivo";
-    case ENAMETOOLONG: return "il nome è troppo lungo";
-    case EBUSY:
-    case ETXTBSY: return "il file è in uso";
-    default: return std::strerror(code);
-    }
+bool isPathSeparator(char c) {
+    return c == '/';
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
@@ -46,9 +24,9 @@ FileHandle::~FileHandle() {
     close();
 }
 
-int FileHandle::release() {
-    const int fd = fd_;
-    fd_ = -1;
+NativeFile FileHandle::release() {
+    const NativeFile fd = fd_;
+    fd_ = platform::noFile;
     return fd;
 }
 
@@ -76,6 +54,7 @@ void fillIdentity(const struct stat& info, FileIdentity& identity) {
     identity.mode = info.st_mode;
     identity.owner = info.st_uid;
     identity.group = info.st_gid;
+    identity.regular = S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -180,6 +159,13 @@ int writeExactly(int fd, const std::uint8_t* data, std::size_t length, std::uint
     }
     if (written) *written = done;
     return error;
+}
+
+FileHandle holdWhileReplaced(const std::string& path) {
+    FileHandle file;
+    std::uint64_t size = 0;
+    openForReading(path, file, size);
+    return file;
 }
 
 int renameNoReplace(const std::string& from, const std::string& to) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <sys/types.h>
 
 namespace orderflip {
 
@@ -28,7 +27,8 @@ struct ReplaceResult {
 
 // Gives the file at `path` (or, for a symbolic link, the file it names) the
 // contents `data`: written to a temporary file in the same folder with the file's
-// permissions, flushed, and renamed over it. Any failure leaves the file as it was.
+// permissions, flushed, and renamed over it (on Windows MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). Any failure leaves the file as it was.
 // When `expected` is given and the file is no longer that one, unchanged, nothing
 // is written (fileReplaced).
 // When the folder does not allow a new file, the bytes are written over the old
@@ -49,14 +49,14 @@ ReplaceResult overwriteInPlace(const std::string& path, std::uint8_t* data, std:
 // Writes `data` as the file `path` with permissions `mode`, replacing any file of
 // that name only once the new one is whole and on disk. On a failure an earlier
 // file at `path` stays as it was and nothing else is left behind.
-int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length, mode_t mode,
+int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length, FileMode mode,
                         const ByteProgress& progress = {});
 
 // Writes `data` as the new file `path`: to a temporary file in the same folder,
 // flushed, then given the name without ever replacing a file there (EEXIST then).
 // Permissions are `mode` as the umask leaves them, as for any new file. On a
 // failure nothing is left behind.
-int writeNewFile(const std::string& path, const std::uint8_t* data, std::size_t length, mode_t mode,
+int writeNewFile(const std::string& path, const std::uint8_t* data, std::size_t length, FileMode mode,
                  const ByteProgress& progress = {});
 
 }  // namespace orderflip

@@ -51,7 +51,7 @@ void flushFolder(const std::string& folder) {
 // Gives the new temporary file `mode` and `data`, and flushes it. On failure it
 // is removed.
 int fillTemporary(FileHandle& file, const std::string& tempPath, const std::uint8_t* data, std::size_t length,
-                  mode_t mode, const FileIdentity* owner, const ByteProgress& progress) {
+                  FileMode mode, const FileIdentity* owner, const ByteProgress& progress) {
     // Owner first: a change of owner clears the set-id bits that fchmod then sets.
     if (owner && ::fchown(file.get(), owner->owner, owner->group) != 0) {
         // Not allowed to give it away: the copy stays ours, as any new file would be.
@@ -140,7 +140,7 @@ ReplaceResult overwriteInPlace(const std::string& path, std::uint8_t* data, std:
     return result;
 }
 
-int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length, mode_t mode,
+int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length, FileMode mode,
                         const ByteProgress& progress) {
     const std::string folder = folderOf(path);
     FileHandle temp;
@@ -156,7 +156,7 @@ int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::
     return 0;
 }
 
-int writeNewFile(const std::string& path, const std::uint8_t* data, std::size_t length, mode_t mode,
+int writeNewFile(const std::string& path, const std::uint8_t* data, std::size_t length, FileMode mode,
                  const ByteProgress& progress) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
