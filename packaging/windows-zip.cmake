@@ -5,7 +5,9 @@ install(TARGETS romdig RUNTIME DESTINATION .)
 if(TARGET orderflip)
   install(TARGETS orderflip RUNTIME DESTINATION .)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+# The About window's "Guida" and "Formati" open the README and the byte-order notes.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/converter/byte-orders.md DESTINATION .)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(windows_flavour win64)
