@@ -39,12 +39,17 @@ Setup& setup() {
     return s;
 }
 
+// Each run writes 82 MB: flush the earlier runs' dirty pages outside the timing, so
+// that no run pays for another's writeback.
+void settleDisk() { ::sync(); }
+
 void romdigDecompress(benchmark::State& state) {
     auto& s = setup();
     for (auto _ : state) {
         // A new output each time, as in a user's run without --force.
         state.PauseTiming();
         std::filesystem::remove(s.output);
+        settleDisk();
         state.ResumeTiming();
         const auto run = bench::runChild(ROMDIG_PATH, {"decompress", s.image.string(), "-o", s.output.string()}, s.root, "");
         if (run.status != 0) state.SkipWithError("decompress failed");
@@ -60,6 +65,7 @@ void sumOfParts(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(s.plainOutput);
+        settleDisk();
         state.ResumeTiming();
         const auto image = *romdig::readFile(s.image.string());
         const auto table = *romdig::findLayoutTable(image);

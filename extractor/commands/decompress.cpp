@@ -66,6 +66,8 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
     std::optional<CicKind> kind;
     bool checksumSettled = false;
     std::string checksumText = "kept";
+    constexpr std::size_t hashStep = 4u << 20;
+    std::size_t hashedUpTo = 0;
     const auto settleAndHash = [&](std::span<std::uint8_t> bytes, std::size_t finalBytes) {
         if (!checksumSettled && (finalBytes >= checksumEnd || finalBytes == bytes.size())) {
             kind = resolveCicKind(options.cic, bytes);
@@ -77,7 +79,11 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
             }
             checksumSettled = true;
         }
-        if (checksumSettled) digests.advance(Bytes(bytes.data(), finalBytes));
+        // Wake the hashing threads for a few megabytes at a time, not for every row.
+        if (checksumSettled && (finalBytes >= hashedUpTo + hashStep || finalBytes == bytes.size())) {
+            digests.advance(Bytes(bytes.data(), finalBytes));
+            hashedUpTo = finalBytes;
+        }
     };
     result = decompressImage(source, *table, maxDecompressedSize, settleAndHash);
     if (result.damagedRow) {
