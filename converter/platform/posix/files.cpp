@@ -12,24 +12,6 @@ bool isPathSeparator(char c) {
     return c == '/';
 }
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-FileHandle::~FileHandle() {
-    close();
-}
-
-NativeFile FileHandle::release() {
-    const NativeFile fd = fd_;
-    fd_ = platform::noFile;
-    return fd;
-}
-
 int FileHandle::close() {
     if (fd_ < 0) return 0;
     const int result = ::close(release());
@@ -71,11 +53,6 @@ int identifyPath(const std::string& path, FileIdentity& identity) {
     if (::stat(path.c_str(), &info) != 0) return errno;
     fillIdentity(info, identity);
     return 0;
-}
-
-bool unchangedSince(const FileIdentity& earlier, const FileIdentity& now) {
-    return earlier.device == now.device && earlier.inode == now.inode && earlier.size == now.size &&
-           earlier.modifiedSeconds == now.modifiedSeconds && earlier.modifiedNanoseconds == now.modifiedNanoseconds;
 }
 
 FirstByte readFirstByte(const std::string& path) {

@@ -40,24 +40,6 @@ bool isPathSeparator(char c) {
     return c == '/' || c == '\\' || c == ':';
 }
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-FileHandle::~FileHandle() {
-    close();
-}
-
-NativeFile FileHandle::release() {
-    const NativeFile fd = fd_;
-    fd_ = platform::noFile;
-    return fd;
-}
-
 int FileHandle::close() {
     if (!isOpen()) return 0;
     return ::CloseHandle(handleOf(release())) ? 0 : lastError();
@@ -87,11 +69,6 @@ int identifyPath(const std::string& path, FileIdentity& identity) {
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
     if (!file.isOpen()) return lastError(name);
     return identify(file.get(), identity);
-}
-
-bool unchangedSince(const FileIdentity& earlier, const FileIdentity& now) {
-    return earlier.device == now.device && earlier.inode == now.inode && earlier.size == now.size &&
-           earlier.modifiedSeconds == now.modifiedSeconds && earlier.modifiedNanoseconds == now.modifiedNanoseconds;
 }
 
 namespace {

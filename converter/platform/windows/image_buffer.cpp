@@ -1,7 +1,6 @@
 #include "image_buffer.h"
 
 #include <cstdint>
-#include <utility>
 #include <windows.h>
 
 namespace orderflip {
@@ -18,27 +17,6 @@ bool fitsInMemory(std::uint64_t size) {
 }
 
 }  // namespace
-
-ImageBuffer::ImageBuffer(ImageBuffer&& other) noexcept
-    : mapping_(std::exchange(other.mapping_, nullptr)),
-      mappingSize_(std::exchange(other.mappingSize_, 0)),
-      data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
-
-ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
-    if (this != &other) {
-        release();
-        mapping_ = std::exchange(other.mapping_, nullptr);
-        mappingSize_ = std::exchange(other.mappingSize_, 0);
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-}
-
-ImageBuffer::~ImageBuffer() {
-    release();
-}
 
 bool ImageBuffer::allocate(std::uint64_t size, PageHint) {
     release();
