@@ -1,26 +1,12 @@
 #include "platform/input_file.h"
 
 #include <cerrno>
-#include <utility>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace romdig {
-
-FileMapping::FileMapping(FileMapping&& other) noexcept { *this = std::move(other); }
-
-FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
-    if (this != &other) {
-        release();
-        base_ = std::exchange(other.base_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-}
-
-FileMapping::~FileMapping() { release(); }
 
 void FileMapping::release() {
     if (base_) ::munmap(base_, size_);

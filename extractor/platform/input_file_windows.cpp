@@ -1,7 +1,6 @@
 #include "platform/input_file.h"
 
 #include <algorithm>
-#include <utility>
 #include <windows.h>
 
 #include "platform/utf16_windows.h"
@@ -13,19 +12,6 @@ namespace {
 HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
-
-FileMapping::FileMapping(FileMapping&& other) noexcept { *this = std::move(other); }
-
-FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
-    if (this != &other) {
-        release();
-        base_ = std::exchange(other.base_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-}
-
-FileMapping::~FileMapping() { release(); }
 
 void FileMapping::release() {
     if (base_) ::UnmapViewOfFile(base_);
