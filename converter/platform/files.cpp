@@ -1,5 +1,6 @@
 // The parts of the file operations that are the same on every system: owning a
-// handle, and telling whether a file changed. The rest is in the platform folders.
+// handle, telling whether a file changed, and writing a file whole. The rest is in
+// the platform folders.
 #include "files.h"
 
 namespace orderflip {
@@ -25,6 +26,23 @@ NativeFile FileHandle::release() {
 bool unchangedSince(const FileIdentity& earlier, const FileIdentity& now) {
     return earlier.device == now.device && earlier.inode == now.inode && earlier.size == now.size &&
            earlier.modifiedSeconds == now.modifiedSeconds && earlier.modifiedNanoseconds == now.modifiedNanoseconds;
+}
+
+int checkUnchanged(const std::string& path, const FileIdentity& expected) {
+    FileIdentity now;
+    if (const int error = identifyPath(path, now)) return error;
+    return unchangedSince(expected, now) ? 0 : fileReplaced;
+}
+
+int writeAndClose(FileHandle& file, const std::uint8_t* data, std::size_t length, const ByteProgress& progress) {
+    int error = writeExactly(file.get(), data, length, 0, progress);
+    if (error != 0) {
+        file.close();
+        return error;
+    }
+    error = flushToDisk(file.get());
+    const int closeError = file.close();
+    return error != 0 ? error : closeError;
 }
 
 }  // namespace orderflip

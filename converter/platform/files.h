@@ -73,6 +73,9 @@ int identify(NativeFile fd, FileIdentity& identity);
 int identifyPath(const std::string& path, FileIdentity& identity);
 // Same file, same length, not modified since `earlier` was taken.
 bool unchangedSince(const FileIdentity& earlier, const FileIdentity& now);
+// 0 while `path` still names the file `expected` describes, unchanged;
+// fileReplaced when it does not, or why the file could not be looked at.
+int checkUnchanged(const std::string& path, const FileIdentity& expected);
 
 struct FirstByte {
     int error = 0;
@@ -94,6 +97,14 @@ int readWhole(NativeFile fd, std::uint8_t* data, std::size_t length, const ByteP
 // many bytes reached the file, also when the writing failed part way.
 int writeExactly(NativeFile fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset,
                  const ByteProgress& progress = {}, std::size_t* written = nullptr);
+
+// Opens the file at `path` for writing over its bytes, whatever kind of file it is.
+int openForOverwrite(const std::string& path, FileHandle& file);
+// Makes what was written to `fd` reach the disk.
+int flushToDisk(NativeFile fd);
+// Writes `data` at the start of the file, flushes it and closes it; the file is
+// closed also after a failure.
+int writeAndClose(FileHandle& file, const std::uint8_t* data, std::size_t length, const ByteProgress& progress = {});
 
 // The file at `path` opened for reading and kept open while a new version replaces
 // it, so that closing it later, not the replacement, frees the old blocks. Empty

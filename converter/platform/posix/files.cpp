@@ -92,6 +92,17 @@ int openForReading(const std::string& path, FileHandle& file, std::uint64_t& siz
     return openRegular(path, O_RDONLY, file, size);
 }
 
+int openForOverwrite(const std::string& path, FileHandle& file) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    file = FileHandle(fd);
+    return 0;
+}
+
+int flushToDisk(int fd) {
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 int readWhole(int fd, std::uint8_t* data, std::size_t length, const ByteProgress& progress) {
     std::size_t done = 0;
     while (done < length) {

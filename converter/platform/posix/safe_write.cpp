@@ -36,12 +36,6 @@ int createTemporary(const std::string& folder, FileHandle& file, std::string& te
     return 0;
 }
 
-int flushAndClose(FileHandle& file) {
-    int error = ::fsync(file.get()) == 0 ? 0 : errno;
-    const int closeError = file.close();
-    return error != 0 ? error : closeError;
-}
-
 // Makes the rename itself last; a failure here leaves either file whole.
 void flushFolder(const std::string& folder) {
     FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -57,9 +51,8 @@ int fillTemporary(FileHandle& file, const std::string& tempPath, const std::uint
         // Not allowed to give it away: the copy stays ours, as any new file would be.
     }
     int error = ::fchmod(file.get(), mode & 07777) == 0 ? 0 : errno;
-    if (error == 0) error = writeExactly(file.get(), data, length, 0, progress);
     if (error == 0) {
-        error = flushAndClose(file);
+        error = writeAndClose(file, data, length, progress);
     } else {
         file.close();
     }
@@ -90,53 +83,13 @@ ReplaceResult replaceContents(const std::string& path, std::uint8_t* data, std::
     if ((result.error = fillTemporary(temp, tempPath, data, length, current.mode, &current, progress))) return result;
 
     // The last moment to find that someone else changed the file meanwhile.
-    if (expected) {
-        FileIdentity now;
-        result.error = identifyPath(target, now);
-        if (result.error == 0 && !unchangedSince(*expected, now)) result.error = fileReplaced;
-    }
+    if (expected) result.error = checkUnchanged(target, *expected);
     if (result.error == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0) result.error = errno;
     if (result.error != 0) {
         ::unlink(tempPath.c_str());
         return result;
     }
     flushFolder(folder);
-    return result;
-}
-
-ReplaceResult overwriteInPlace(const std::string& path, std::uint8_t* data, std::size_t length,
-                               const RestoreOld& restore, const FileIdentity* expected,
-                               const ByteProgress& progress) {
-    ReplaceResult result;
-    result.inPlace = true;
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) {
-        result.error = errno;
-        return result;
-    }
-    if (expected) {
-        FileIdentity now;
-        if (const int error = identify(file.get(), now)) {
-            result.error = error;
-            return result;
-        }
-        if (!unchangedSince(*expected, now)) {
-            result.error = fileReplaced;
-            return result;
-        }
-    }
-    std::size_t written = 0;
-    result.error = writeExactly(file.get(), data, length, 0, progress, &written);
-    if (result.error == 0) {
-        if (::fsync(file.get()) == 0) return result;
-        // Nobody can tell which of the bytes reached the disk: put back all of them.
-        result.error = errno;
-        written = length;
-    }
-    if (written == 0) return result;
-    restore(data, written);
-    result.restoreError = writeExactly(file.get(), data, written, 0);
-    if (result.restoreError == 0 && ::fsync(file.get()) != 0) result.restoreError = errno;
     return result;
 }
 

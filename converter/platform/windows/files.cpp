@@ -116,6 +116,14 @@ int openForReading(const std::string& path, FileHandle& file, std::uint64_t& siz
     return openRegular(path, GENERIC_READ, file, size);
 }
 
+int openForOverwrite(const std::string& path, FileHandle& file) {
+    return openPath(path, GENERIC_WRITE, file);
+}
+
+int flushToDisk(NativeFile fd) {
+    return ::FlushFileBuffers(handleOf(fd)) ? 0 : lastError();
+}
+
 namespace {
 
 // Bytes at `offset`; 0 read at the end of the file.

@@ -72,21 +72,10 @@ int createTemporary(const std::wstring& prefix, FileHandle& file, std::wstring& 
     return EEXIST;
 }
 
-int flushAndClose(FileHandle& file) {
-    const int error = ::FlushFileBuffers(handleOf(file.get())) ? 0 : lastError();
-    const int closeError = file.close();
-    return error != 0 ? error : closeError;
-}
-
 // Gives the new temporary file `data` and flushes it. On failure it is removed.
 int fillTemporary(FileHandle& file, const std::wstring& tempPath, const std::uint8_t* data, std::size_t length,
                   const ByteProgress& progress) {
-    int error = writeExactly(file.get(), data, length, 0, progress);
-    if (error == 0) {
-        error = flushAndClose(file);
-    } else {
-        file.close();
-    }
+    const int error = writeAndClose(file, data, length, progress);
     if (error != 0) ::DeleteFileW(tempPath.c_str());
     return error;
 }
@@ -99,6 +88,19 @@ int moveIntoPlace(const std::wstring& tempPath, const std::wstring& target, bool
     const int error = lastError(target);
     ::DeleteFileW(tempPath.c_str());
     return error;
+}
+
+// `data` as the file `path`, by way of a temporary file beside it that then takes
+// the name, replacing a file there or not.
+int writeThroughTemporary(const std::string& path, const std::uint8_t* data, std::size_t length,
+                          const ByteProgress& progress, bool replace) {
+    const std::wstring name = widen(path);
+    if (name.empty()) return ENOENT;
+    FileHandle temp;
+    std::wstring tempPath;
+    if (const int error = createTemporary(folderPrefix(name), temp, tempPath)) return error;
+    if (const int error = fillTemporary(temp, tempPath, data, length, progress)) return error;
+    return moveIntoPlace(tempPath, name, replace);
 }
 
 bool folderRefusesNewFiles(int error) {
@@ -135,78 +137,22 @@ ReplaceResult replaceContents(const std::string& path, std::uint8_t* data, std::
     }
 
     // The last moment to find that someone else changed the file meanwhile.
-    if (expected) {
-        FileIdentity now;
-        result.error = identifyPath(narrow(target), now);
-        if (result.error == 0 && !unchangedSince(*expected, now)) result.error = fileReplaced;
-        if (result.error != 0) {
-            ::DeleteFileW(tempPath.c_str());
-            return result;
-        }
+    if (expected && (result.error = checkUnchanged(narrow(target), *expected))) {
+        ::DeleteFileW(tempPath.c_str());
+        return result;
     }
     result.error = moveIntoPlace(tempPath, target, true);
     return result;
 }
 
-ReplaceResult overwriteInPlace(const std::string& path, std::uint8_t* data, std::size_t length,
-                               const RestoreOld& restore, const FileIdentity* expected,
-                               const ByteProgress& progress) {
-    ReplaceResult result;
-    result.inPlace = true;
-    const std::wstring name = widen(path);
-    FileHandle file(reinterpret_cast<NativeFile>(
-        ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    if (!file.isOpen()) {
-        result.error = name.empty() ? ENOENT : lastError(name);
-        return result;
-    }
-    if (expected) {
-        FileIdentity now;
-        if (const int error = identify(file.get(), now)) {
-            result.error = error;
-            return result;
-        }
-        if (!unchangedSince(*expected, now)) {
-            result.error = fileReplaced;
-            return result;
-        }
-    }
-    std::size_t written = 0;
-    result.error = writeExactly(file.get(), data, length, 0, progress, &written);
-    if (result.error == 0) {
-        if (::FlushFileBuffers(handleOf(file.get()))) return result;
-        // Nobody can tell which of the bytes reached the disk: put back all of them.
-        result.error = lastError();
-        written = length;
-    }
-    if (written == 0) return result;
-    restore(data, written);
-    result.restoreError = writeExactly(file.get(), data, written, 0);
-    if (result.restoreError == 0 && !::FlushFileBuffers(handleOf(file.get()))) result.restoreError = lastError();
-    return result;
-}
-
 int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length, FileMode,
                         const ByteProgress& progress) {
-    const std::wstring name = widen(path);
-    if (name.empty()) return ENOENT;
-    FileHandle temp;
-    std::wstring tempPath;
-    if (const int error = createTemporary(folderPrefix(name), temp, tempPath)) return error;
-    if (const int error = fillTemporary(temp, tempPath, data, length, progress)) return error;
-    return moveIntoPlace(tempPath, name, true);
+    return writeThroughTemporary(path, data, length, progress, true);
 }
 
 int writeNewFile(const std::string& path, const std::uint8_t* data, std::size_t length, FileMode,
                  const ByteProgress& progress) {
-    const std::wstring name = widen(path);
-    if (name.empty()) return ENOENT;
-    FileHandle temp;
-    std::wstring tempPath;
-    if (const int error = createTemporary(folderPrefix(name), temp, tempPath)) return error;
-    if (const int error = fillTemporary(temp, tempPath, data, length, progress)) return error;
-    return moveIntoPlace(tempPath, name, false);
+    return writeThroughTemporary(path, data, length, progress, false);
 }
 
 }  // namespace orderflip
