@@ -1,7 +1,7 @@
 // Encode, then decode: the output must be the input exactly, and the decoder must
 // consume the whole stream.
 #include "yaz0.h"
-#include "yaz0enc.h"
+#include "yaz0_encoder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x7FFFFFF) return 0;
-    const std::vector<std::uint8_t> stream = yaz0enc::encodeStream({data, size});
+    const std::vector<std::uint8_t> stream = romdig::encodeYaz0Stream({data, size});
     const auto inputSize = static_cast<std::int32_t>(size);
     const auto streamLength = static_cast<std::int32_t>(stream.size());
     const std::int32_t capacity = romdig::yaz0OutputCapacity(inputSize, streamLength);

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "yaz0enc.h"
+#include "yaz0_encoder.h"
 
 namespace romgen {
 
@@ -18,7 +18,7 @@ std::vector<std::uint8_t> compressedBytes(std::span<const std::uint8_t> data, in
         if (k > 0) out.insert(out.end(), gap, fillerByte);
         const std::size_t from = data.size() * k / parts;
         const std::size_t to = data.size() * (k + 1) / parts;
-        const auto block = yaz0enc::encodeBlock(data.subspan(from, to - from));
+        const auto block = romdig::encodeYaz0Block(data.subspan(from, to - from));
         out.insert(out.end(), block.begin(), block.end());
     }
     // Cartridges keep compressed files on 16-byte boundaries; that also keeps every

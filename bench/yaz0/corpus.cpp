@@ -1,6 +1,6 @@
 #include "corpus.h"
 
-#include "yaz0enc.h"
+#include "yaz0_encoder.h"
 
 #include <chrono>
 #include <cmath>
@@ -96,7 +96,7 @@ Bytes shortPeriods(Rng& rng, std::size_t size) {
 
 void add(Corpus& corpus, const Bytes& data) {
     const auto start = std::chrono::steady_clock::now();
-    CompressedResource r{yaz0enc::encodeStream(data), static_cast<std::int32_t>(data.size())};
+    CompressedResource r{romdig::encodeYaz0Stream(data), static_cast<std::int32_t>(data.size())};
     corpus.encodeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     corpus.decodedBytes += r.size;
     corpus.streamBytes += static_cast<std::int64_t>(r.stream.size());

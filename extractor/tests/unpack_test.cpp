@@ -1,5 +1,5 @@
 #include "unpack.h"
-#include "yaz0enc.h"
+#include "yaz0_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ std::string hex(std::size_t value) {
     return digits;
 }
 
-Buffer encoded(const Buffer& data) { return yaz0enc::encodeBlock(data); }
+Buffer encoded(const Buffer& data) { return romdig::encodeYaz0Block(data); }
 
 Buffer sample(std::size_t size, unsigned seed) {
     Buffer b(size);

@@ -1,6 +1,6 @@
 #include "yaz0.h"
 #include "yaz0_reference.h"
-#include "yaz0enc.h"
+#include "yaz0_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +220,7 @@ TEST(DecodeYaz0, EncodedDataFitsAnExactDestination) {
         for (unsigned i = 0; i < count; ++i)
             input.push_back(kind == 0 ? std::uint8_t(rng()) : kind == 1 ? std::uint8_t(i % 7) : std::uint8_t(0));
     }
-    const Buffer stream = yaz0enc::encodeStream(input);
+    const Buffer stream = romdig::encodeYaz0Stream(input);
     const auto size = static_cast<std::int32_t>(input.size());
     const Decoded d = decode(stream, size, size);
     EXPECT_EQ(d.result.bytesRead, static_cast<std::int32_t>(stream.size()));

@@ -1,4 +1,4 @@
-#include "yaz0enc.h"
+#include "yaz0_encoder.h"
 
 #include "yaz0.h"
 
@@ -69,7 +69,7 @@ TEST(Yaz0Encoder, RoundTripsExactly) {
         {"mixed", mixed},
     };
     for (const auto& c : cases) {
-        const Buffer stream = yaz0enc::encodeStream(c.input);
+        const Buffer stream = romdig::encodeYaz0Stream(c.input);
         EXPECT_EQ(roundTrip(c.input, stream), c.input) << c.what;
     }
 }
@@ -80,24 +80,24 @@ TEST(Yaz0Encoder, UsesTheWholeWindowAndTheLongForm) {
     Buffer pastWindow = repeated(block, 2);
     pastWindow.insert(pastWindow.begin() + std::ptrdiff_t(block.size()), 0x55);
 
-    const std::size_t nearSize = yaz0enc::encodeStream(atWindow).size();
-    const std::size_t farSize = yaz0enc::encodeStream(pastWindow).size();
+    const std::size_t nearSize = romdig::encodeYaz0Stream(atWindow).size();
+    const std::size_t farSize = romdig::encodeYaz0Stream(pastWindow).size();
     EXPECT_LT(nearSize, 4096 * 9 / 8 + 100);  // the copy 4096 back costs next to nothing
     EXPECT_GT(farSize, 8192);                 // 4097 back is out of reach
-    EXPECT_EQ(roundTrip(atWindow, yaz0enc::encodeStream(atWindow)), atWindow);
-    EXPECT_EQ(roundTrip(pastWindow, yaz0enc::encodeStream(pastWindow)), pastWindow);
+    EXPECT_EQ(roundTrip(atWindow, romdig::encodeYaz0Stream(atWindow)), atWindow);
+    EXPECT_EQ(roundTrip(pastWindow, romdig::encodeYaz0Stream(pastWindow)), pastWindow);
 
     // 100000 zeros: runs of 273 in 3 bytes each, one code byte per eight.
-    EXPECT_LT(yaz0enc::encodeStream(Buffer(100000, 0)).size(), 100000 / 273 * 3 * 9 / 8 + 10);
+    EXPECT_LT(romdig::encodeYaz0Stream(Buffer(100000, 0)).size(), 100000 / 273 * 3 * 9 / 8 + 10);
 }
 
 TEST(Yaz0Encoder, BlockIsHeaderThenStream) {
     const Buffer input = textLike(0x012345);
-    const Buffer block = yaz0enc::encodeBlock(input);
+    const Buffer block = romdig::encodeYaz0Block(input);
     const Buffer header = {'Y', 'a', 'z', '0', 0x00, 0x01, 0x23, 0x45, 0, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_GE(block.size(), header.size());
     EXPECT_EQ(Buffer(block.begin(), block.begin() + 16), header);
-    EXPECT_EQ(Buffer(block.begin() + 16, block.end()), yaz0enc::encodeStream(input));
+    EXPECT_EQ(Buffer(block.begin() + 16, block.end()), romdig::encodeYaz0Stream(input));
 }
 
 }  // namespace

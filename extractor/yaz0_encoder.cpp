@@ -1,10 +1,10 @@
-#include "yaz0enc.h"
+#include "yaz0_encoder.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-namespace yaz0enc {
+namespace romdig {
 namespace {
 
 constexpr std::size_t window = 4096;     // the 12-bit distance field reaches 4096 bytes back
@@ -140,7 +140,7 @@ private:
 
 }  // namespace
 
-std::vector<std::uint8_t> encodeStream(std::span<const std::uint8_t> input) {
+std::vector<std::uint8_t> encodeYaz0Stream(std::span<const std::uint8_t> input) {
     std::vector<std::uint8_t> out;
     out.reserve(input.size() / 2 + 64);
     StreamWriter writer(out);
@@ -171,13 +171,13 @@ std::vector<std::uint8_t> encodeStream(std::span<const std::uint8_t> input) {
     return out;
 }
 
-std::vector<std::uint8_t> encodeBlock(std::span<const std::uint8_t> input) {
+std::vector<std::uint8_t> encodeYaz0Block(std::span<const std::uint8_t> input) {
     const auto size = static_cast<std::uint32_t>(input.size());
     std::vector<std::uint8_t> out = {'Y', 'a', 'z', '0', std::uint8_t(size >> 24), std::uint8_t(size >> 16),
                                      std::uint8_t(size >> 8), std::uint8_t(size), 0, 0, 0, 0, 0, 0, 0, 0};
-    const auto stream = encodeStream(input);
+    const auto stream = encodeYaz0Stream(input);
     out.insert(out.end(), stream.begin(), stream.end());
     return out;
 }
 
-}  // namespace yaz0enc
+}  // namespace romdig
