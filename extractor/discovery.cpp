@@ -1,5 +1,6 @@
 #include "discovery.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -82,11 +83,13 @@ std::optional<std::uint32_t> makeromInWindow(Bytes image, std::int64_t offset, B
     return std::nullopt;
 }
 
-std::vector<std::string> collectNames(Bytes image, ByteOrder order, std::uint32_t position) {
+// The names from `position` on; `stop` is set to the offset where the reading stopped.
+std::vector<std::string> collectNames(Bytes image, ByteOrder order, std::uint32_t position, std::uint32_t& stop) {
     std::vector<std::string> names;
     std::string current;
     const std::int64_t end = static_cast<std::int64_t>(image.size()) - 1;  // the last byte is never read
-    for (std::int64_t offset = position; offset < end; ++offset) {
+    std::int64_t offset = position;
+    for (; offset < end; ++offset) {
         const std::uint8_t c = viewByteAt(image, static_cast<std::uint64_t>(offset), order);
         if (isNameCharacter(c)) {
             current.push_back(static_cast<char>(c));
@@ -98,6 +101,7 @@ std::vector<std::string> collectNames(Bytes image, ByteOrder order, std::uint32_
             break;
         }
     }
+    stop = static_cast<std::uint32_t>(std::max<std::int64_t>(offset, position));
     return names;
 }
 
@@ -142,7 +146,7 @@ NameDatabase scanNameDatabase(Bytes image, ByteOrder order, Console& console, Pr
     if (!result.found) return result;
 
     console << "Object name database located in ROM image.  Scanning...\n";
-    result.names = collectNames(image, order, result.position);
+    result.names = collectNames(image, order, result.position, result.end);
     console << "Scan complete.  Resulting size of database: " << std::int64_t(result.names.size()) << "\n";
     return result;
 }
@@ -154,7 +158,7 @@ NameDatabase findNameDatabase(Bytes image, ByteOrder order) {
         if (const auto at = makeromInWindow(image, offset, order)) {
             result.found = true;
             result.position = *at;
-            result.names = collectNames(image, order, *at);
+            result.names = collectNames(image, order, *at, result.end);
             break;
         }
     }
@@ -180,6 +184,15 @@ FileTable scanFileTable(Bytes image, ByteOrder order, std::uint32_t start, Conso
     if (tableStart < 0) return table;
 
     console << "Address database located in ROM image.  Scanning...\n";
+    table = readFileTable(image, order, static_cast<std::uint32_t>(tableStart));
+    console << "Scan complete.  Resulting size of database: " << std::int64_t(table.size()) << "\n";
+    return table;
+}
+
+FileTable readFileTable(Bytes image, ByteOrder order, std::uint32_t tableStart) {
+    FileTable table;
+    const auto size = static_cast<std::int64_t>(image.size());
+    // The row that begins exactly 16 bytes before the end is not read.
     for (std::int64_t offset = tableStart; offset < size - 16; offset += 16) {
         const FileTableRow row = readTableRow(image, offset, order);
         if (row.start == 0) break;
@@ -188,7 +201,6 @@ FileTable scanFileTable(Bytes image, ByteOrder order, std::uint32_t start, Conso
         table.colRealAddress.push_back(row.storedStart);
         table.colRealLength.push_back(row.storedEnd != 0 ? row.storedEnd - row.storedStart : row.end - row.start);
     }
-    console << "Scan complete.  Resulting size of database: " << std::int64_t(table.size()) << "\n";
     return table;
 }
 

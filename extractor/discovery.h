@@ -16,6 +16,7 @@ class ProgressBar;
 struct NameDatabase {
     bool found = false;
     std::uint32_t position = 0;  // offset of "makerom"; 0 when not found
+    std::uint32_t end = 0;       // where the reading of the names stopped (the ending byte)
     std::vector<std::string> names;
 };
 
@@ -37,6 +38,9 @@ NameDatabase scanNameDatabase(Bytes image, ByteOrder order, Console& console, Pr
 
 FileTable scanFileTable(Bytes image, ByteOrder order, std::uint32_t start, Console& console, ProgressBar& bar,
                         bool continueUnasked = false);
+
+// The rows from the table start on, up to the first row whose first word is 0.
+FileTable readFileTable(Bytes image, ByteOrder order, std::uint32_t tableStart);
 
 // The same searches without questions or bar, running to the end of the image: the
 // name database the scan finds (names collected), and the offset of the first row the

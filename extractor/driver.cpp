@@ -76,12 +76,6 @@ UnpackResult unpackFile(const WrittenRow& written, Bytes storedBytes, ByteOrder 
     return unpackYaz0Blocks(data, written.fileName, folder, console);
 }
 
-// A row whose stored start and end are both FFFFFFFF describes a resource that has
-// no bytes in the image.
-bool hasNoStoredBytes(const FileTable& table, std::size_t row) {
-    return table.colRealAddress[row] == 0xFFFFFFFFu && table.colRealLength[row] == 0;
-}
-
 // Replaces the table file through its own folder, which need not be the output folder.
 bool writeTableFile(const std::string& path, Bytes bytes, FileId image) {
     const auto [folderPath, name] = splitPath(path);
@@ -103,22 +97,19 @@ ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames
 
     ExportWriter writer(image, folder, console, bar, answers.existing);
     for (std::size_t i = 0; i < table.size(); ++i) {
-        if (hasNoStoredBytes(table, i)) {
-            // Named before any name is made for it, so no conversion warning either.
-            const std::string name = rowNames.named(i) ? resourceFileName(rowNames.names[i])
-                                                       : hexWord(table.colRawAddress[i]);
-            console.detail() << "File " << name << " has no data in the ROM image.  Skipped.\n";
+        const RowPlan plan = planRow(rowNames, table, i, console.out());
+        if (!plan.hasStoredBytes) {
+            console.detail() << "File " << plan.fileName << " has no data in the ROM image.  Skipped.\n";
             ++tally.skipped;
             continue;
         }
-        const std::string name = rowFileName(rowNames, i, table.colRealAddress[i], console.out());
+        const std::string& name = plan.fileName;
         if (name.empty()) {
             console << "Critical error: filename did not generate on " << std::int64_t(i)
                     << " iteration.  Terminating program.\n";
             return ExportEnd::aborted;
         }
-        const ResourceRow row{rowNames.named(i), table.colRawLength[i], table.colRealAddress[i],
-                              table.colRealLength[i]};
+        const ResourceRow row{plan.named, table.colRawLength[i], table.colRealAddress[i], table.colRealLength[i]};
         const WrittenRow written = writer.write(name, row);
         switch (written.outcome) {
         case RowOutcome::written:

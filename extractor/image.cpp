@@ -66,6 +66,20 @@ std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, ByteOrder order) {
     return (offset | flip) < data.size() ? data[offset ^ flip] : data[offset];
 }
 
+void putStoredBytes(std::span<std::uint8_t> view, std::uint64_t offset, Bytes stored, ByteOrder order) {
+    if (offset >= view.size()) return;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(stored.size(), view.size() - offset));
+    if (order == ByteOrder::bigEndian) {
+        std::copy_n(stored.begin(), count, view.begin() + static_cast<std::ptrdiff_t>(offset));
+        return;
+    }
+    const std::uint64_t flip = order == ByteOrder::pairSwapped ? 1u : 3u;
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::uint64_t at = offset + j;
+        view[(at | flip) < view.size() ? at ^ flip : at] = stored[j];
+    }
+}
+
 std::string bytesToHex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;

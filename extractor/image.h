@@ -58,6 +58,11 @@ void swapPairs(std::span<std::uint8_t> bytes);
 // that is not whole, which reads as stored. 0 beyond the end.
 std::uint8_t viewByteAt(Bytes data, std::uint64_t offset, ByteOrder order);
 
+// The inverse of viewByteAt: writes `stored`, bytes as an image stored in `order`
+// holds them from stored offset `offset` on, into `view`, that image's big-endian
+// view. Bytes past the end of `view` are dropped.
+void putStoredBytes(std::span<std::uint8_t> view, std::uint64_t offset, Bytes stored, ByteOrder order);
+
 std::string bytesToHex(std::string_view bytes);
 
 // Uppercase hex without leading zeros, as the orphan listing prints addresses.

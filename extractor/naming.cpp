@@ -1,5 +1,6 @@
 #include "naming.h"
 
+#include "discovery.h"
 #include "image.h"
 
 namespace romdig {
@@ -17,6 +18,20 @@ std::string resourceFileName(const std::string& entry) {
 std::string rowFileName(const RowNames& rowNames, std::size_t row, std::uint32_t realAddress, std::ostream& out) {
     if (!rowNames.named(row)) return offsetToName(realAddress, out);
     return resourceFileName(rowNames.names[row]);
+}
+
+RowPlan planRow(const RowNames& rowNames, const FileTable& table, std::size_t row, std::ostream& out) {
+    RowPlan plan;
+    plan.named = rowNames.named(row);
+    plan.hasStoredBytes = !(table.colRealAddress[row] == 0xFFFFFFFFu && table.colRealLength[row] == 0);
+    plan.compressed = table.colRawLength[row] != table.colRealLength[row];
+    if (!plan.hasStoredBytes) {
+        // Named before any name is made for it, so no conversion warning either.
+        plan.fileName = plan.named ? resourceFileName(rowNames.names[row]) : hexWord(table.colRawAddress[row]);
+        return plan;
+    }
+    plan.fileName = rowFileName(rowNames, row, table.colRealAddress[row], out);
+    return plan;
 }
 
 }  // namespace romdig

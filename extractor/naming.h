@@ -8,6 +8,8 @@
 
 namespace romdig {
 
+struct FileTable;
+
 // Which rows carry a database name: only while the names are in use, and only
 // as far as the list reaches.
 struct RowNames {
@@ -21,5 +23,18 @@ std::string resourceFileName(const std::string& entry);
 
 // The file name for row `row`: its database name, or eight hex digits of its address.
 std::string rowFileName(const RowNames& rowNames, std::size_t row, std::uint32_t realAddress, std::ostream& out);
+
+// What the extraction makes of one row of the file table.
+struct RowPlan {
+    bool hasStoredBytes = true;  // false: stored start and end both FFFFFFFF, no file is written
+    bool named = false;          // carries a database name
+    bool compressed = false;     // its two lengths differ: the file holds stored bytes to unpack
+    std::string fileName;        // the file's first name; a row named by address may get an extension later
+};
+
+// The plan for row `row`. A row without stored bytes is named for its message only:
+// by its database name, or by its start address (word 1). The conversion warning of
+// an address name goes to `out`.
+RowPlan planRow(const RowNames& rowNames, const FileTable& table, std::size_t row, std::ostream& out);
 
 }  // namespace romdig

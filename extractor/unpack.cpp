@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -24,8 +25,11 @@ std::string lowerHex(std::uint32_t value) {
 
 }  // namespace
 
-UnpackResult unpackYaz0Blocks(Bytes data, const std::string& sourceName, OutputFolder& folder, Console& console) {
-    UnpackResult result;
+std::string blockFileName(const std::string& sourceName, std::uint32_t offset) {
+    return sourceName + ' ' + lowerHex(offset);
+}
+
+void walkYaz0Blocks(Bytes data, const std::function<bool(const FoundBlock&)>& visit) {
     const auto length = static_cast<std::int32_t>(std::min<std::size_t>(data.size(), INT32_MAX));
     std::int32_t position = 0;
     while (position < length) {
@@ -42,7 +46,7 @@ UnpackResult unpackYaz0Blocks(Bytes data, const std::string& sourceName, OutputF
         // Never more than the rest of the file can expand to, whatever the header claims.
         const std::int32_t capacity = yaz0OutputCapacity(declaredSize, streamLength);
 
-        // One output area serves every block of the run: it grows to the largest
+        // One output area serves every block a thread walks: it grows to the largest
         // block and spares fresh pages for each one.
         static thread_local std::vector<std::uint8_t> output;
         try {
@@ -52,26 +56,36 @@ UnpackResult unpackYaz0Blocks(Bytes data, const std::string& sourceName, OutputF
         }
         const Yaz0Result r =
             decodeYaz0(data.data() + streamStart, streamLength, output.data(), capacity, declaredSize);
-        // A last run may overshoot the declared size; the file holds the declared bytes only.
+        // A last run may overshoot the declared size; the block holds the declared bytes only.
         const auto produced = static_cast<std::uint32_t>(std::min(r.bytesWritten, std::max(declaredSize, 0)));
-        const std::string blockName = sourceName + ' ' + lowerHex(static_cast<std::uint32_t>(magicOffset));
         position = streamStart + r.bytesRead;
+        const FoundBlock block{static_cast<std::uint32_t>(magicOffset), declared, {output.data(), produced},
+                               static_cast<std::uint32_t>(position)};
+        if (!visit(block)) break;
+    }
+}
 
-        const bool damaged = produced < declared;
+UnpackResult unpackYaz0Blocks(Bytes data, const std::string& sourceName, OutputFolder& folder, Console& console) {
+    UnpackResult result;
+    walkYaz0Blocks(data, [&](const FoundBlock& block) {
+        const std::string blockName = blockFileName(sourceName, block.offset);
+        const bool damaged = block.damaged();
         if (damaged) {
-            console << "Damaged Yaz0 block in " << sourceName << " at offset " << lowerHex(std::uint32_t(magicOffset))
-                    << ": " << std::int64_t{produced} << " of " << std::int64_t{declared} << " bytes decoded.\n";
+            console << "Damaged Yaz0 block in " << sourceName << " at offset " << lowerHex(block.offset) << ": "
+                    << static_cast<std::int64_t>(block.decoded.size()) << " of " << std::int64_t{block.declared}
+                    << " bytes decoded.\n";
             ++result.damagedBlocks;
-            if (folder.find(blockName)) continue;  // an older, maybe whole, file stays
+            if (folder.find(blockName)) return true;  // an older, maybe whole, file stays
         }
-        if (folder.write(blockName, {output.data(), produced}).status != WriteStatus::written) {
+        if (folder.write(blockName, block.decoded).status != WriteStatus::written) {
             console << "Could not create file " << blockName << ".  Extraction stopped.\n";
             result.status = UnpackStatus::cannotCreate;
-            return result;
+            return false;
         }
         if (!damaged) ++result.blockFiles;
-    }
-    if (result.damagedBlocks > 0) result.status = UnpackStatus::damaged;
+        return true;
+    });
+    if (result.status == UnpackStatus::done && result.damagedBlocks > 0) result.status = UnpackStatus::damaged;
     return result;
 }
 

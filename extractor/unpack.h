@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "image.h"
@@ -23,11 +24,27 @@ struct UnpackResult {
     int damagedBlocks = 0;  // blocks reported damaged
 };
 
+// A Yaz0 block found in an exported file's bytes (big endian).
+struct FoundBlock {
+    std::uint32_t offset = 0;    // of its magic
+    std::uint32_t declared = 0;  // the size its header declares
+    Bytes decoded;               // what its stream gave, at most `declared` bytes; valid during the visit
+    std::uint32_t end = 0;       // one past the last stream byte used: where the search resumes
+    bool damaged() const { return decoded.size() < declared; }
+};
+
+// Visits the blocks of `data` in order, as the unpacking finds them: the search resumes
+// right after the bytes each stream consumed, so "Yaz0" inside a stream starts no
+// block, and it stops at a magic whose 16-byte header is cut off by the end of `data`.
+// `visit` returns false to stop.
+void walkYaz0Blocks(Bytes data, const std::function<bool(const FoundBlock&)>& visit);
+
+// "<sourceName> <offset in lowercase hex>": the file a block's decoded bytes go to.
+std::string blockFileName(const std::string& sourceName, std::uint32_t offset);
+
 // Writes one file "<sourceName> <offset in hex>" per block found in `data`, in
 // `folder`, replacing an older file of that name. The file holds exactly the block's
-// declared size. The search resumes right after the bytes each stream consumed, so
-// "Yaz0" inside a stream starts no block, and it stops at a magic whose 16-byte
-// header is cut off by the end of `data`.
+// declared size. Blocks are found as walkYaz0Blocks finds them.
 // A block whose stream gives fewer bytes than declared is reported as damaged; its
 // file holds what was decoded, unless an older file of that name exists: that one
 // stays. A file that cannot be created or written in full is reported and ends the

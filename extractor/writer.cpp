@@ -16,18 +16,23 @@ Bytes storedBytes(Bytes image, const ResourceRow& row) {
     return image.subspan(row.realAddress, std::min(wanted, image.size() - row.realAddress));
 }
 
-WrittenRow ExportWriter::write(std::string fileName, const ResourceRow& row) {
+std::optional<FileEntry> findRowFile(const OutputFolder& folder, std::string& fileName, bool named) {
     // A regular file left by an earlier run; a link, a folder or anything else is none.
-    std::optional<FileEntry> existing = folder_.find(fileName);
-    if (!existing && !row.named) {
+    std::optional<FileEntry> existing = folder.find(fileName);
+    if (!existing && !named) {
         // An earlier run may already have given this address-named file its extension.
         for (const char* extension : {".zdata", ".zmap", ".zscene"}) {
-            if ((existing = folder_.find(fileName + extension))) {
+            if ((existing = folder.find(fileName + extension))) {
                 fileName += extension;
                 break;
             }
         }
     }
+    return existing;
+}
+
+WrittenRow ExportWriter::write(std::string fileName, const ResourceRow& row) {
+    const std::optional<FileEntry> existing = findRowFile(folder_, fileName, row.named);
     WrittenRow written;
     written.fileName = fileName;
     written.compressed = row.rawLength != row.realLength;

@@ -24,6 +24,12 @@ struct ResourceRow {
 // The part of a row's stored bytes that lies inside the image.
 Bytes storedBytes(Bytes image, const ResourceRow& row);
 
+// The regular file an earlier run left for a row first named `fileName`: under that
+// name or, for a row named by address, under it with the extension it got
+// (".zdata", ".zmap", ".zscene", tried in this order). `fileName` becomes the name
+// the file was found under.
+std::optional<FileEntry> findRowFile(const OutputFolder& folder, std::string& fileName, bool named);
+
 enum class RowOutcome {
     written,  // the file was written in full
     kept,     // an existing file stays in place

@@ -42,7 +42,8 @@ int extract(const ExtractOptions& options, Edge& edge) {
 
 int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
     CLI::App app("Takes a Nintendo 64 ROM image apart into its resource files.\n"
-                 "Also: romdig decompress|info|fixcrc IMAGE (see romdig COMMAND --help).",
+                 "Also: romdig decompress|info|fixcrc IMAGE, romdig pack IMAGE FOLDER\n"
+                 "(see romdig COMMAND --help).",
                  "romdig");
     app.set_version_flag("-V,--version", "romdig " ROMTOOLS_VERSION);
     app.footer(

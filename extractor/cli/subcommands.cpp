@@ -6,6 +6,7 @@
 #include "decompress.h"
 #include "fixcrc.h"
 #include "info.h"
+#include "pack.h"
 
 namespace romdig::cli {
 
@@ -31,6 +32,7 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     auto decompress = std::make_shared<DecompressOptions>();
     auto info = std::make_shared<InfoOptions>();
     auto fixcrc = std::make_shared<FixcrcOptions>();
+    auto pack = std::make_shared<PackOptions>();
 
     CLI::App* decompressCommand =
         app.add_subcommand("decompress", "Write one big-endian image with every compressed file decoded");
@@ -52,10 +54,22 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     fixcrcCommand->add_flag("--check", fixcrc->check, "Write nothing; status 1 when the words differ");
     fixcrcCommand->footer("Exit status: 0 correct (now or already), 1 --check found them wrong, 2 nothing done.");
 
+    CLI::App* packCommand =
+        app.add_subcommand("pack", "Put an extracted folder back into its image, moving only what grew");
+    packCommand->add_option("IMAGE", pack->image, "The ROM image the folder was extracted from")->required();
+    packCommand->add_option("FOLDER", pack->folder, "The extracted files, changed or not")->required();
+    packCommand->add_option("-o,--output", pack->output, "Output (default: IMAGE.packed.z64, never replacing a file)")
+        ->option_text("OUT");
+    addCicOption(*packCommand, pack->cic);
+    packCommand->add_flag("-f,--force", pack->force, "Replace an existing OUT");
+    packCommand->add_flag("--md5", pack->md5, "Print the output's MD5 instead of its SHA-1");
+    packCommand->footer("Exit status: 0 written, 1 a file of FOLDER cannot be packed (nothing written), 2 nothing done.");
+
     return [=, &app](std::ostream& out, std::ostream& err) -> int {
         if (app.got_subcommand(decompressCommand)) return runDecompress(*decompress, out, err);
         if (app.got_subcommand(infoCommand)) return runInfo(*info, out, err);
         if (app.got_subcommand(fixcrcCommand)) return runFixcrc(*fixcrc, out, err);
+        if (app.got_subcommand(packCommand)) return runPack(*pack, out, err);
         return -1;
     };
 }

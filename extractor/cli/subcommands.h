@@ -1,4 +1,4 @@
-// decompress, info and fixcrc on the command line: each fills its command's options.
+// decompress, info, fixcrc and pack on the command line: each fills its command's options.
 #pragma once
 
 #include <functional>
@@ -10,7 +10,7 @@ class App;
 
 namespace romdig::cli {
 
-// Adds the three subcommands to `app`. Returns the command to run once `app` has
+// Adds the subcommands to `app`. Returns the command to run once `app` has
 // parsed the arguments; it is empty when no subcommand was given.
 std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App& app);
 
