@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
-#include <new>
+#include <exception>
 #include <ostream>
 #include <streambuf>
 #include <thread>
@@ -216,7 +216,10 @@ private:
         std::vector<std::uint8_t> bytes(converted.begin(), converted.begin() + changed->offset + yaz0HeaderSize);
         writeBigEndian32(bytes.data() + changed->offset + 4, static_cast<std::uint32_t>(decoded->size()));
         bytes.insert(bytes.end(), stream.begin(), stream.end());
-        toBigEndian(bytes, source_.order);  // back to the image's order
+        // Back to the image's order in whole words, so that no byte of the block is left
+        // to share a pair or word with whatever follows it.
+        bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+        toBigEndian(bytes, source_.order);
         outcome.kind = Outcome::Kind::changed;
         outcome.change = {row, changed->file, std::move(bytes), true};
         return outcome;
@@ -268,8 +271,9 @@ FolderChanges readFolderChanges(const PackSource& source, const OutputFolder& fo
         for (std::size_t i; (i = next++) < rows;) {
             try {
                 outcomes[i] = reader.read(i);
-            } catch (const std::bad_alloc&) {
-                outcomes[i] = failed({}, "row " + std::to_string(i) + ": out of memory");
+            } catch (const std::exception& e) {
+                // Out of memory, most likely: the row is refused, never half packed.
+                outcomes[i] = failed({}, "row " + std::to_string(i) + " cannot be packed: " + e.what());
             }
         }
     };
