@@ -362,5 +362,20 @@ TEST(Pack, FollowsTheExtractionsChoiceOfNames) {
     }
 }
 
+TEST(Pack, FromTheCommandLine) {
+    ScratchDir dir;
+    const ByteVector image = buildSample(true, false, romgen::ByteOrder::big).image;
+    writeBytes("game.z64", image);
+    extract("game.z64", "ex");
+    auto run = test::runProcess(ROMDIG_PATH, {"pack", "game.z64", "ex", "-o", "out.z64", "--md5"}, "");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output.rfind("Rows changed: 0, moved: 0\nWrote out.z64: ", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("\nMD5:   "), std::string::npos) << run.output;
+    EXPECT_TRUE(readBytes("out.z64") == image);
+    run = test::runProcess(ROMDIG_PATH, {"pack", "game.z64"}, "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("FOLDER"), std::string::npos) << run.errors;
+}
+
 }  // namespace
 }  // namespace romdig
