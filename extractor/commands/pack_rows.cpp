@@ -29,7 +29,7 @@ protected:
 
 struct Outcome {
     enum class Kind { kept, unchanged, changed, failed } kind = Kind::kept;
-    std::string key;  // the file the row's edits come from; rows sharing one are judged together
+    std::string key;  // the row's resource file; rows the extraction gave one file are judged together
     RowChange change;
     std::string error;
     std::vector<std::string> warnings;
@@ -136,16 +136,19 @@ private:
     Outcome readCompressed(std::size_t row, const RowPlan& plan, Bytes stored) const {
         const auto rowCandidates = rowNameCandidates(plan, stored);
         std::string name = plan.fileName;
+        // Rows that share a resource file share its decoded files too: one key for both.
+        const auto entry = findRowFile(folder_, name, plan.named);
+        const std::string key = entry ? name : rowCandidates.front();
         // Changes are taken from the decoded files; one made to the stored bytes must not go unnoticed.
-        if (const auto entry = findRowFile(folder_, name, plan.named)) {
+        if (entry) {
             const auto data = folder_.read(name, std::uint64_t{stored.size()} + 1, entry->id);
-            if (!data) return failed(name, pathOf(name) + " cannot be read");
+            if (!data) return failed(key, pathOf(name) + " cannot be read");
             if (!sameBytes(*data, stored))
-                return failed(name, pathOf(name) + " differs from the stored bytes in the image; change its decoded file '" +
-                                        blockFileName(plan.fileName, 0) + "' instead");
+                return failed(key, pathOf(name) + " differs from the stored bytes in the image; change its decoded file '" +
+                                       blockFileName(plan.fileName, 0) + "' instead");
         } else {
             for (const std::string& candidate : rowCandidates) {
-                if (pathExists(pathOf(candidate))) return failed(candidate, whyAbsent({candidate}));
+                if (pathExists(pathOf(candidate))) return failed(key, whyAbsent({candidate}));
             }
         }
 
@@ -186,7 +189,6 @@ private:
             blocks.push_back(std::move(block));
             return true;
         });
-        const std::string key = blocks.empty() ? name : blocks.front().file;
         if (!error.empty()) return failed(key, error);
 
         Outcome outcome;
@@ -238,7 +240,7 @@ std::string rowList(const std::vector<std::size_t>& rows) {
 
 // Rows that the extraction gave one file (names that map alike): the file holds one
 // row's bytes, so it changes none of them when it matches any of them.
-void judgeSharedFiles(std::vector<Outcome>& outcomes) {
+void judgeSharedFiles(std::vector<Outcome>& outcomes, const std::string& folderPath) {
     std::map<std::string, std::vector<std::size_t>> sharing;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         if (outcomes[i].kind != Outcome::Kind::kept) sharing[outcomes[i].key].push_back(i);
@@ -250,7 +252,7 @@ void judgeSharedFiles(std::vector<Outcome>& outcomes) {
         });
         Outcome& first = outcomes[rows.front()];
         if (!matchesOne && first.kind != Outcome::Kind::failed) {
-            first = failed(key, key + " is the file of rows " + rowList(rows) +
+            first = failed(key, folderPath + "/" + key + " is the file of rows " + rowList(rows) +
                                     " and matches none of them as the image holds them; pack cannot tell which row it belongs to");
         }
         for (std::size_t i : rows) {
@@ -282,7 +284,7 @@ FolderChanges readFolderChanges(const PackSource& source, const OutputFolder& fo
     work();
     for (auto& helper : helpers) helper.join();
 
-    judgeSharedFiles(outcomes);
+    judgeSharedFiles(outcomes, folderPath);
     FolderChanges result;
     for (Outcome& outcome : outcomes) {
         for (std::string& warning : outcome.warnings) result.warnings.push_back(std::move(warning));

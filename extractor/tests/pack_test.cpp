@@ -377,5 +377,33 @@ TEST(Pack, FromTheCommandLine) {
     EXPECT_NE(run.errors.find("FOLDER"), std::string::npos) << run.errors;
 }
 
+// Two rows whose names give one file: the file holds one of them, so an untouched
+// folder changes neither, and an edit of it cannot be told to belong to either.
+TEST(Pack, RowsSharingAFile) {
+    ScratchDir dir;
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        fs::remove_all("ex");
+        const std::vector<romgen::Resource> resources = {{"boot", romgen::sampleContents(1, 0x2000)},
+                                                         {"ovl_Door", romgen::sampleContents(2, 0x400), compressed},
+                                                         {"x_ovl_Door", romgen::sampleContents(3, 0x600), compressed},
+                                                         {"code", romgen::sampleContents(4, 0x100000)}};
+        const ByteVector image = romgen::buildRom(resources, {}).image;
+        writeBytes("game.z64", image);
+        extract("game.z64", "ex");
+        PackRun run = pack({.image = "game.z64", .folder = "ex", .output = "out.z64", .force = true});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(readBytes("out.z64") == image);
+
+        const std::string edited = compressed ? "ex/Door.zactor 0" : "ex/Door.zactor";
+        ByteVector bytes = readBytes(edited);
+        bytes[0] ^= 0x01;
+        writeBytes(edited, bytes);
+        run = pack({.image = "game.z64", .folder = "ex", .output = "out.z64", .force = true});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("ex/Door.zactor is the file of rows 1, 2"), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace romdig
