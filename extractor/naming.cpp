@@ -20,10 +20,14 @@ std::string rowFileName(const RowNames& rowNames, std::size_t row, std::uint32_t
     return resourceFileName(rowNames.names[row]);
 }
 
+bool hasNoStoredBytes(const FileTable& table, std::size_t row) {
+    return table.colRealAddress[row] == 0xFFFFFFFFu && table.colRealLength[row] == 0;
+}
+
 RowPlan planRow(const RowNames& rowNames, const FileTable& table, std::size_t row, std::ostream& out) {
     RowPlan plan;
     plan.named = rowNames.named(row);
-    plan.hasStoredBytes = !(table.colRealAddress[row] == 0xFFFFFFFFu && table.colRealLength[row] == 0);
+    plan.hasStoredBytes = !hasNoStoredBytes(table, row);
     plan.compressed = table.colRawLength[row] != table.colRealLength[row];
     if (!plan.hasStoredBytes) {
         // Named before any name is made for it, so no conversion warning either.

@@ -32,6 +32,9 @@ struct RowPlan {
     std::string fileName;        // the file's first name; a row named by address may get an extension later
 };
 
+// Stored start and end both FFFFFFFF: a resource with no bytes in the image.
+bool hasNoStoredBytes(const FileTable& table, std::size_t row);
+
 // The plan for row `row`. A row without stored bytes is named for its message only:
 // by its database name, or by its start address (word 1). The conversion warning of
 // an address name goes to `out`.

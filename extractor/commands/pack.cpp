@@ -30,10 +30,6 @@ bool sameFile(const std::string& a, const std::string& b) {
     return first && first == fileIdOf(b);
 }
 
-bool isAbsent(const FileTable& table, std::size_t row) {
-    return table.colRealAddress[row] == 0xFFFFFFFFu && table.colRealLength[row] == 0;
-}
-
 // Writes a table word where the table scan of an image stored in `order` reads it.
 void putTableWord(std::span<std::uint8_t> view, std::uint64_t at, std::uint32_t value, ByteOrder order) {
     std::array<std::uint8_t, 4> word{};
@@ -156,7 +152,7 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         const std::uint64_t start = table.colRealAddress[i];
         const std::uint64_t end = start + table.colRealLength[i];
-        if (!isAbsent(table, i) && end <= stored.size()) rows[i] = ByteRange{start, end};
+        if (!hasNoStoredBytes(table, i) && end <= stored.size()) rows[i] = ByteRange{start, end};
     }
     std::vector<ByteRange> fixed{{0, headerAndBootCode}};
     if (database.found) fixed.push_back({database.position, std::uint64_t{database.end} + 1});
