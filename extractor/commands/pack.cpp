@@ -168,52 +168,56 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
 
-    const Bytes bigEndian = image->bigEndian();
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(layout.size);
-    bytes.assign(bigEndian.begin(), bigEndian.end());
-    bytes.resize(layout.size);
-    fillPadding(bytes, bigEndian.size(), detectPadding(bigEndian));
-
+    // An untouched folder gives the image back as it is: its big-endian bytes are
+    // written straight from the image, its checksum words included.
+    std::vector<std::uint8_t> rebuilt;
     std::ostringstream lines;
     std::size_t moved = 0;
-    auto placed = layout.placed.begin();
-    for (RowChange& change : changes.changes) {
-        const std::size_t i = change.row;
-        lines << change.fileName << ": " << table.colRealLength[i] << " -> ";
-        if (!change.compressed) {
-            putStoredBytes(bytes, table.colRealAddress[i], change.stored, order);
-            lines << change.stored.size() << " bytes, in place at " << hexOffset(table.colRealAddress[i]) << "\n";
-            continue;
-        }
-        // The rounding up to 16 is filled with zeros.
-        change.stored.resize(placed->end - placed->start, 0);
-        putStoredBytes(bytes, placed->start, change.stored, order);
-        const std::uint64_t row = *tableStart + 16 * std::uint64_t{i};
-        putTableWord(bytes, row + 8, static_cast<std::uint32_t>(placed->start), order);
-        putTableWord(bytes, row + 12, static_cast<std::uint32_t>(placed->end), order);
-        lines << (placed->end - placed->start) << " bytes, " << (placed->moved ? "moved to " : "in place at ")
-              << hexOffset(placed->start) << "\n";
-        moved += placed->moved ? 1 : 0;
-        ++placed;
-    }
-    image.reset();  // the bytes are all in the output now
-
-    // An untouched folder gives the image back as it was, its checksum words included.
     std::string checksumText = "kept";
-    const auto kind = resolveCicKind(options.cic, bytes);
-    if (!changes.changes.empty()) {
-        if (bytes.size() < checksumEnd) {
+    const Bytes bigEndian = image->bigEndian();
+    std::optional<CicKind> kind;
+    if (changes.changes.empty()) {
+        kind = resolveCicKind(options.cic, bigEndian);
+    } else {
+        rebuilt.reserve(layout.size);
+        rebuilt.assign(bigEndian.begin(), bigEndian.end());
+        rebuilt.resize(layout.size);
+        fillPadding(rebuilt, bigEndian.size(), detectPadding(bigEndian));
+        auto placed = layout.placed.begin();
+        for (RowChange& change : changes.changes) {
+            const std::size_t i = change.row;
+            lines << change.fileName << ": " << table.colRealLength[i] << " -> ";
+            if (!change.compressed) {
+                putStoredBytes(rebuilt, table.colRealAddress[i], change.stored, order);
+                lines << change.stored.size() << " bytes, in place at " << hexOffset(table.colRealAddress[i]) << "\n";
+                continue;
+            }
+            // The rounding up to 16 is filled with zeros.
+            change.stored.resize(placed->end - placed->start, 0);
+            putStoredBytes(rebuilt, placed->start, change.stored, order);
+            const std::uint64_t row = *tableStart + 16 * std::uint64_t{i};
+            putTableWord(rebuilt, row + 8, static_cast<std::uint32_t>(placed->start), order);
+            putTableWord(rebuilt, row + 12, static_cast<std::uint32_t>(placed->end), order);
+            lines << (placed->end - placed->start) << " bytes, " << (placed->moved ? "moved to " : "in place at ")
+                  << hexOffset(placed->start) << "\n";
+            moved += placed->moved ? 1 : 0;
+            ++placed;
+        }
+        image.reset();  // the bytes are all in the output now
+
+        kind = resolveCicKind(options.cic, rebuilt);
+        if (rebuilt.size() < checksumEnd) {
             printError(err, "warning: the output is shorter than 0x101000 bytes; its checksum words are kept.");
         } else if (!kind) {
-            printError(err, "warning: " + unknownBootCodeText(bytes) + " The checksum words are kept.");
+            printError(err, "warning: " + unknownBootCodeText(rebuilt) + " The checksum words are kept.");
         } else {
-            const HeaderChecksum words = *computeHeaderChecksum(bytes, *kind);
-            writeBigEndian32(bytes.data() + checksumOffset, words.first);
-            writeBigEndian32(bytes.data() + checksumOffset + 4, words.second);
+            const HeaderChecksum words = *computeHeaderChecksum(rebuilt, *kind);
+            writeBigEndian32(rebuilt.data() + checksumOffset, words.first);
+            writeBigEndian32(rebuilt.data() + checksumOffset + 4, words.second);
             checksumText = "recomputed";
         }
     }
+    const Bytes bytes = image ? bigEndian : Bytes(rebuilt);
 
     // The digest follows the bytes while they are written.
     std::string digest;
