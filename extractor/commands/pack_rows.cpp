@@ -153,8 +153,13 @@ private:
         }
 
         // The blocks as the unpacking finds them: in the stored bytes turned big endian.
-        std::vector<std::uint8_t> converted(stored.begin(), stored.end());
-        toBigEndian(converted, source_.order);
+        std::vector<std::uint8_t> convertedCopy;
+        Bytes converted = stored;
+        if (source_.order != ByteOrder::bigEndian) {
+            convertedCopy.assign(stored.begin(), stored.end());
+            toBigEndian(convertedCopy, source_.order);
+            converted = convertedCopy;
+        }
         std::vector<SeenBlock> blocks;
         std::string error;
         walkYaz0Blocks(converted, [&](const FoundBlock& found) {
