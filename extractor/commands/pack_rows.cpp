@@ -172,24 +172,24 @@ private:
                 if (std::find(candidates.begin(), candidates.end(), blockName) == candidates.end())
                     candidates.push_back(blockName);
             }
-            std::optional<FileEntry> entry;
+            std::optional<FileEntry> blockEntry;
             for (const std::string& candidate : candidates) {
-                if ((entry = folder_.find(candidate))) {
+                if ((blockEntry = folder_.find(candidate))) {
                     block.file = candidate;
                     break;
                 }
             }
-            if (!entry) {
+            if (!blockEntry) {
                 if (error.empty()) error = whyAbsent(candidates);
                 block.file = candidates.front();
-            } else if (entry->size != found.decoded.size()) {
+            } else if (blockEntry->size != found.decoded.size()) {
                 block.changed = true;
-                block.id = entry->id;
+                block.id = blockEntry->id;
             } else {
-                const auto data = folder_.read(block.file, entry->size + 1, entry->id);
+                const auto data = folder_.read(block.file, blockEntry->size + 1, blockEntry->id);
                 if (!data && error.empty()) error = pathOf(block.file) + " cannot be read";
                 block.changed = data && !sameBytes(*data, found.decoded);
-                block.id = entry->id;
+                block.id = blockEntry->id;
             }
             blocks.push_back(std::move(block));
             return true;
