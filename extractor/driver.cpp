@@ -59,13 +59,15 @@ std::optional<ByteOrder> chooseByteOrder(Bytes image, const PresetAnswers& answe
 
 // Takes an exported file's bytes in the image's byte order and writes its blocks.
 // A file just written whole holds the row's stored bytes, so those are taken from
-// the image in memory instead of being read back.
-UnpackResult unpackFile(const WrittenRow& written, Bytes storedBytes, ByteOrder order, OutputFolder& folder,
-                        Console& console) {
+// the image in memory instead of being read back, and the blocks decoded from them
+// serve the next row too when it stores the same bytes (`keep`).
+UnpackResult unpackFile(const WrittenRow& written, Bytes storedBytes, StoredRange range, bool keep, ByteOrder order,
+                        OutputFolder& folder, UnpackCache& cache, Console& console) {
     console.detail() << "Decompressing " << written.fileName << "...\n";
+    const std::optional<StoredRange> from = written.fresh ? std::optional(range) : std::nullopt;
     std::vector<std::uint8_t> copy;
     Bytes data = storedBytes;
-    if (!written.fresh || order != ByteOrder::bigEndian) {
+    if ((!written.fresh || order != ByteOrder::bigEndian) && !(from && cache.holds(*from))) {
         if (written.fresh)
             copy.assign(storedBytes.begin(), storedBytes.end());
         else if (written.file)
@@ -73,7 +75,7 @@ UnpackResult unpackFile(const WrittenRow& written, Bytes storedBytes, ByteOrder 
         toBigEndian(copy, order);
         data = copy;
     }
-    return unpackYaz0Blocks(data, written.fileName, folder, console);
+    return unpackYaz0Blocks(data, written.fileName, folder, console, &cache, from, keep);
 }
 
 // A row whose stored start and end are both FFFFFFFF describes a resource that has
@@ -102,6 +104,7 @@ ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames
                    "filetypes may be introduced later in product development.\n";
 
     ExportWriter writer(image, folder, console, bar, answers.existing);
+    UnpackCache unpackCache;
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (hasNoStoredBytes(table, i)) {
             // Named before any name is made for it, so no conversion warning either.
@@ -133,7 +136,11 @@ ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames
         }
         if (written.compressed) {
             const Bytes stored = written.fresh ? storedBytes(image, row) : Bytes{};
-            const UnpackResult unpacked = unpackFile(written, stored, order, folder, console);
+            const StoredRange range{table.colRealAddress[i], table.colRealLength[i]};
+            const bool nextStoresTheSame = i + 1 < table.size() && table.colRealAddress[i + 1] == range.start &&
+                                           table.colRealLength[i + 1] == range.length;
+            const UnpackResult unpacked =
+                unpackFile(written, stored, range, nextStoresTheSame, order, folder, unpackCache, console);
             tally.decoded += unpacked.blockFiles;
             tally.failed += unpacked.damagedBlocks;
             if (unpacked.status == UnpackStatus::cannotCreate) return ExportEnd::unpackFailed;
