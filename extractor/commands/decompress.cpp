@@ -33,16 +33,18 @@ std::string failureText(const LayoutTable& table, const DecompressedImage& resul
 
 }  // namespace
 
-std::string defaultDecompressedName(const std::string& image) {
+std::string defaultDecompressedName(const std::string& image, bool besideImage) {
     std::filesystem::path path = toPath(image);
+    if (!besideImage) path = path.filename();
     path.replace_extension(".decompressed.z64");
     return fromPath(path);
 }
 
 int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostream& err) {
-    const std::string output = options.output.value_or(defaultDecompressedName(options.image));
     auto image = CommandImage::open(options.image, err);
     if (!image) return 2;
+    const std::string output =
+        options.output.value_or(defaultDecompressedName(options.image, image->isRegularFile()));
     if (!image->order()) {
         printError(err, options.image + " is not a ROM image in any known byte order; nothing written.");
         return 2;
@@ -51,8 +53,8 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
         printError(err, output + " is the image itself; choose another output with -o.");
         return 2;
     }
-    if (!options.force && pathExists(output)) {
-        printError(err, output + " exists; use -f to replace it.");
+    if (const OutputCheck check = checkOutput(output, options.force); check != OutputCheck::usable) {
+        printError(err, outputRefusalText(output, check));
         return 2;
     }
     const ByteOrder storedOrder = *image->order();
@@ -120,8 +122,9 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
     AtomicWriteOptions writeOptions;
     writeOptions.replace = options.force;
     const AtomicWriteResult written = writeFileAtomically(output, pieces, writeOptions);
-    if (written.status == AtomicWriteStatus::exists) {
-        printError(err, output + " exists; use -f to replace it.");
+    if (written.status == AtomicWriteStatus::exists || written.status == AtomicWriteStatus::notRegular) {
+        printError(err, outputRefusalText(output, written.status == AtomicWriteStatus::exists ? OutputCheck::exists
+                                                                                              : OutputCheck::notRegular));
         return 2;
     }
     if (written.status != AtomicWriteStatus::written) {
