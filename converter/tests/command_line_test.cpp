@@ -347,24 +347,28 @@ TEST(CommandLine, BatchOnAFullDiskReusesTheSpaceOfEarlierImages) {
     const std::string disk = dir.file("disk");
     fs::create_directory(disk);
     constexpr std::size_t imageSize = std::size_t{1} << 20;
-    // Four images and room for one more copy, not two.
-    if (!mountSmallDisk(disk, 5 * imageSize + imageSize / 2)) GTEST_SKIP() << "cannot mount a small disk here";
+    // Eight images and room for one more copy, not two.
+    constexpr int count = 8;
+    if (!mountSmallDisk(disk, (count + 1) * imageSize + imageSize / 2)) GTEST_SKIP() << "cannot mount a small disk here";
+    const struct Unmount {
+        std::string path;
+        ~Unmount() { unmountSmallDisk(path); }
+    } unmount{disk};
     ByteVector image(imageSize, 0x11);
     std::copy(v64.begin(), v64.end(), image.begin());
     std::vector<std::string> arguments{"--to", "z64"};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < count; ++i) {
         const std::string name = disk + "/game" + std::to_string(i) + ".v64";
         writeBytes(name, image);
         arguments.push_back(name);
     }
     const Outcome result = run(arguments);
     EXPECT_EQ(result.status, exitDone) << result.err;
-    EXPECT_EQ(lines(result.out).size(), 4u);
-    for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(lines(result.out).size(), std::size_t{count});
+    for (int i = 0; i < count; ++i) {
         const ByteVector converted = readBytes(disk + "/game" + std::to_string(i) + ".v64");
         EXPECT_TRUE(std::equal(z64.begin(), z64.end(), converted.begin())) << i;
     }
-    unmountSmallDisk(disk);
 }
 
 #ifdef ORDERFLIP_PATH
