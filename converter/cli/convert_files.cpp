@@ -63,9 +63,9 @@ bool isBackupName(const std::string& path) {
     });
 }
 
-// Space taken by images converted earlier in the run, and not freed yet.
-bool lackOfSpace(const ReplaceResult& result) {
-    return (result.error == ENOSPC || result.error == quotaExceeded) && !result.inPlace;
+// What the space of images converted earlier in the run, not freed yet, can cause.
+bool lackOfSpace(int error) {
+    return error == ENOSPC || error == quotaExceeded;
 }
 
 std::string writeFailure(const ReplaceResult& result, const std::string& backupName) {
@@ -125,10 +125,20 @@ FileReport FileConverter::convertInPlace(const std::string& path, ByteOrder from
     const ByteOrder to = options_.target;
     if (from == to) return done(path, "already " + std::string(orderName(to)) + ", left alone");
 
+    // The images before this one may still hold their old blocks: a write that
+    // finds no room waits until the closer has let them go, and is tried again.
     std::string backupName;
     if (options_.backup) {
         backupName = path + ".bak";
-        if (const int error = writeFileAtomically(backupName, image_.data(), image_.size(), read.identity))
+        const auto writeBackup = [&] {
+            return writeFileAtomically(backupName, image_.data(), image_.size(), read.identity);
+        };
+        int error = writeBackup();
+        if (lackOfSpace(error)) {
+            closer_.waitUntilIdle();
+            error = writeBackup();
+        }
+        if (error != 0)
             return failed(path, "not converted: cannot write the backup " + backupName + ": " + englishErrorText(error));
     }
     convertImage(image_.data(), image_.size(), from, to);
@@ -136,9 +146,7 @@ FileReport FileConverter::convertInPlace(const std::string& path, ByteOrder from
     // the closer and not by the rename. Without it the rename frees them.
     FileHandle old = holdWhileReplaced(path);
     ReplaceResult result = writeConvertedImage(path, image_, from, to, &read.identity);
-    if (lackOfSpace(result)) {
-        // The images before this one may still hold their old blocks: once the
-        // closer has let them go, the space is there again.
+    if (lackOfSpace(result.error) && !result.inPlace) {
         closer_.waitUntilIdle();
         result = writeConvertedImage(path, image_, from, to, &read.identity);
     }

@@ -68,6 +68,11 @@ int identifyPath(const std::string& path, FileIdentity& identity) {
     FileHandle file(fileOf(::CreateFileW(name.c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
     if (!file.isOpen()) return lastError(name);
+    // Devices such as NUL exist but have no file information to give.
+    if (::GetFileType(handleOf(file.get())) != FILE_TYPE_DISK) {
+        identity = FileIdentity{};
+        return 0;
+    }
     return identify(file.get(), identity);
 }
 

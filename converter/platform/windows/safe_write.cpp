@@ -58,7 +58,8 @@ int createTemporary(const std::wstring& prefix, FileHandle& file, std::wstring& 
         const unsigned long long tag = (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^
                                        (::GetTickCount64() << 8) ^ counter++;
         wchar_t suffix[24];
-        ::wsprintfW(suffix, L"%06llx", tag & 0xFFFFFFFFFFFFull);
+        // Six characters, as the POSIX side's mkstemp gives: one pattern everywhere.
+        ::wsprintfW(suffix, L"%06llx", tag & 0xFFFFFFull);
         std::wstring name = prefix + L".orderflip-" + suffix;
         const HANDLE handle =
             ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
