@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace orderflip {
@@ -387,6 +389,66 @@ TEST(SwapRom, FailedWriteBackLeavesTheWholeImageInItsOldOrder) {
             EXPECT_TRUE(image.view.messages.empty());
             EXPECT_EQ(image.bytes("game.v64"), bigEndianImage);
         });
+    }
+}
+
+#ifdef SIGKILL
+constexpr int killSignal = SIGKILL;
+#else
+constexpr int killSignal = SIGTERM;  // no kill signal, and the test is skipped there
+#endif
+
+// Killed at any point of a swap with a backup, no file under a final name is cut
+// short: the image is whole in its old or its new order, the backup whole or not
+// there; only a temporary file may stay. A swap after it ends as one would have.
+TEST(SwapRom, KilledAtAnyPointLeavesNoCutShortFile) {
+    if (!canLimitFileSize()) GTEST_SKIP() << "no signals to a child process here";
+    // Over one of the writer's 8 MB steps, so that some kills fall inside a write.
+    ByteVector old((std::size_t{9} << 20) + 6);
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 2654435761u >> 11);
+    std::copy(doctorV64Image.begin(), doctorV64Image.begin() + 4, old.begin());
+    ByteVector converted = old;
+    convertImage(converted.data(), converted.size(), ByteOrder::DoctorV64, ByteOrder::BigEndian);
+
+    const auto swapWithBackup = [](LoadedImage& image, const std::function<void()>& onStep) {
+        image.view.target = ByteOrder::BigEndian;
+        image.view.answers = {true, false};
+        image.view.onProgress = [&](int) { onStep(); };
+        swapRom(image.rom, image.view);
+    };
+    int steps = 0;
+    {
+        LoadedImage image("game.v64", old);
+        swapWithBackup(image, [&] { ++steps; });
+    }
+    ASSERT_GT(steps, 4);
+    for (int kill = 1; kill <= steps; ++kill) {
+        LoadedImage image("game.v64", old);
+        runInChild(
+            [&] {
+                int step = 0;
+                swapWithBackup(image, [&] {
+                    if (++step == kill) std::raise(killSignal);
+                });
+            },
+            killSignal);
+        for (const std::string& name : listing(image)) {
+            if (name.starts_with(".orderflip-")) continue;
+            const ByteVector bytes = image.bytes(name);
+            if (name == "game.v64") {
+                EXPECT_TRUE(bytes == old || bytes == converted) << "killed at step " << kill;
+            } else {
+                EXPECT_EQ(name, "game.v64.bak");
+                EXPECT_TRUE(bytes == old) << "backup cut short at step " << kill;
+            }
+        }
+        RomState rom{image.dir.file("game.v64"), "game.v64", false, ByteOrder::None};
+        FakeView view;
+        ASSERT_TRUE(detectByteOrder(rom, view));
+        view.target = ByteOrder::BigEndian;
+        view.answers = {false, false};
+        swapRom(rom, view);
+        EXPECT_EQ(image.bytes("game.v64"), converted) << "after a kill at step " << kill;
     }
 }
 
