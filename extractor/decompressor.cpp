@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "coverage.h"
+#include "platform/memory.h"
 #include "row_blocks.h"
 
 namespace romdig {
@@ -41,6 +42,17 @@ std::uint64_t rowsEnd(const LayoutTable& table) {
     std::uint64_t end = table.rows.empty() ? 0 : table.rows.back().end;
     for (const auto& row : table.rows) {
         if (writesBytes(row)) end = std::max<std::uint64_t>(end, row.end);
+    }
+    return end;
+}
+
+// With no compressed row no bytes move and the table keeps pointing at each plain row's
+// stored bytes: the padding must start after them. Otherwise 0.
+std::uint64_t storedEnd(const LayoutTable& table) {
+    std::uint64_t end = 0;
+    if (table.compressedRows > 0) return end;
+    for (const auto& row : table.rows) {
+        if (writesBytes(row)) end = std::max(end, std::uint64_t{row.storedStart} + (row.end - row.start));
     }
     return end;
 }
@@ -151,7 +163,8 @@ void Layout::run() {
     const std::uint64_t lastEnd = rowsEnd(table_);
     const std::uint64_t endAddress = std::max(lastEnd, tableEnd_);
     const std::uint64_t end = roundUp(endAddress, endAlignment);
-    const std::uint64_t fillStart = std::min(roundUp(lastEnd, fillAlignment), end);
+    const std::uint64_t storedTo = std::min<std::uint64_t>(storedEnd(table_), image_.size());
+    const std::uint64_t fillStart = std::min(roundUp(std::max(lastEnd, storedTo), fillAlignment), end);
     if (end > options_.maxSize) {
         if (tableEnd_ > lastEnd) {
             fail(std::nullopt, "the file table at " + hex8(table_.offset) + " lies beyond the largest image, " +
@@ -235,12 +248,15 @@ bool Layout::planRows() {
 
 bool Layout::allocate(std::uint64_t end) {
     try {
-        // Room past the end for a last block's overshoot.
+        // Room past the end for a last block's overshoot. Every byte below the end is
+        // written by a row, the table or the gap filling, so none is zeroed first.
         result_.bytes.resize(end + rowDecodeSpill);
     } catch (const std::bad_alloc&) {
         fail(table_.rows.size() - 1, "there is no memory for an image of " + std::to_string(end) + " bytes");
         return false;
     }
+    platform::adviseLargePages(result_.bytes);
+    std::memset(result_.bytes.data() + end, 0, rowDecodeSpill);
     return true;
 }
 
