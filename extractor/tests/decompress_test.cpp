@@ -146,15 +146,16 @@ TEST(Decompress, LaysOutEveryRegionInEachByteOrder) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("game.decompressed.z64");
         writeBytes(c.name, inOrder(f.image, c.order));
-        const CommandRun run = decompress({.image = c.name});
+        const bool md5 = c.order == ByteOrder::wordSwapped;  // MD5 only when asked for
+        const CommandRun run = decompress({.image = c.name, .md5 = md5});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, namesLeftOut);
         expectRegions(readBytes("game.decompressed.z64"), expected, f);
         const ImageDigests digests = digestImage(expected);
         EXPECT_NE(run.out.find("9 rows, 4 compressed, 1 without data"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("6102"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("\nSHA-1: " + digests.sha1 + "\n"), std::string::npos) << run.out;
-        EXPECT_EQ(run.out.find("MD5"), std::string::npos) << "MD5 only when asked for";
+        const std::string hashes = (md5 ? "MD5:   " + digests.md5 + "\n" : "") + "SHA-1: " + digests.sha1 + "\n";
+        EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), hashes.size())), hashes);
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 4) << "a temporary file was left";
 }
