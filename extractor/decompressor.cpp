@@ -207,13 +207,15 @@ bool Layout::planRows() {
             break;
         }
     }
-    // A cartridge lists its table as a plain row of its own; the rewritten table
-    // replaces that row's copy of it.
+    // A cartridge lists its table as a plain row of its own, stored where it stands:
+    // the rewritten table replaces that row's copy of it. Any other row's bytes there
+    // would be lost.
     const std::uint64_t rowsEndAt = std::uint64_t{table_.offset} + rowSize * rows.size();
     std::optional<std::size_t> tableRow;
     for (std::size_t i = 0; i < firstInvalid_; ++i) {
         const FileTableRow& row = rows[i];
-        if (writesBytes(row) && !isCompressedRow(row) && row.start <= table_.offset && rowsEndAt <= row.end) {
+        if (writesBytes(row) && !isCompressedRow(row) && row.storedStart == row.start && row.start <= table_.offset &&
+            rowsEndAt <= row.end) {
             tableRow = i;
             break;
         }

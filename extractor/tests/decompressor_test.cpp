@@ -234,11 +234,18 @@ TEST(DecompressImage, TableIsRewrittenAtItsPlace) {
     ASSERT_FALSE(result.failed()) << result.damage;
     EXPECT_EQ(checkTableReadsBack(result.bytes, rewrittenTable(*table)), std::nullopt);
 
-    // A compressed row over the table's place: nothing is laid out.
-    image = withTable({0x130, 0x150, 0x1000, 0x1000 + std::uint32_t(block.size())}).putData(0x1000, block).bytes();
-    result = decompressImage(image, *findLayoutTable(image));
-    EXPECT_EQ(result.damagedRow, 2u);
-    EXPECT_NE(result.damage.find("overlap the file table rewritten at 00000100"), std::string::npos) << result.damage;
+    // A compressed row over the table's place, or a plain one holding it but stored
+    // elsewhere: its bytes would be lost, so nothing is laid out.
+    for (const FileTableRow& row : {FileTableRow{0x130, 0x150, 0x1000, 0x1000 + std::uint32_t(block.size())},
+                                    FileTableRow{0xF0, 0x200, 0x1000, 0}}) {
+        image = withTable({row.start, row.end, row.storedStart, row.storedEnd,  // then a sound compressed row
+                           0x300, 0x310, 0x1000, 0x1000 + std::uint32_t(block.size())})
+                    .putData(0x1000, block)
+                    .bytes();
+        result = decompressImage(image, *findLayoutTable(image));
+        EXPECT_EQ(result.damagedRow, 2u);
+        EXPECT_NE(result.damage.find("overlap the file table rewritten at 00000100"), std::string::npos) << result.damage;
+    }
 
     // A table far past the rows: the output grows to hold it, padding before it.
     image = ImageBuilder(0x40000)
