@@ -149,7 +149,11 @@ private:
     LayoutTable written_;
     std::uint64_t tableEnd_ = 0;
     std::size_t firstInvalid_ = 0;                 // the first row that ends before it starts, or the count
-    std::vector<std::vector<Span>> pieces_;        // by row: the bytes it owns
+    struct OwnedPieces {
+        std::uint32_t at = 0, count = 0;  // in pieces_
+    };
+    std::vector<Span> pieces_;                     // the bytes each row owns, row after row
+    std::vector<OwnedPieces> owned_;               // by row
     std::vector<bool> writes_;                     // by row: it owns bytes
     ClaimedSpans claimed_;
     std::map<StoredKey, SharedDecode> shared_;     // stored bytes that more than one row decodes
@@ -229,14 +233,17 @@ bool Layout::planRows() {
         }
     }
 
-    pieces_.assign(rows.size(), {});
+    owned_.assign(rows.size(), {});
     writes_.assign(rows.size(), false);
-    claimed_.claim(table_.offset, tableEnd_);
+    std::vector<Span> tablePlace;
+    claimed_.claim(table_.offset, tableEnd_, tablePlace);
     for (std::size_t i = firstInvalid_; i-- > 0;) {
         const FileTableRow& row = rows[i];
         if (!writesBytes(row)) continue;
-        pieces_[i] = claimed_.claim(row.start, row.end);
-        writes_[i] = !pieces_[i].empty();
+        const auto at = static_cast<std::uint32_t>(pieces_.size());
+        claimed_.claim(row.start, row.end, pieces_);
+        owned_[i] = {at, static_cast<std::uint32_t>(pieces_.size() - at)};
+        writes_[i] = owned_[i].count > 0;
         if (isCompressedRow(row)) {
             SharedDecode& shared = shared_[{row.storedStart, row.storedEnd}];
             if (shared.rows++ == 0) shared.lastRow = i;
@@ -398,8 +405,10 @@ const BlockFill* Layout::sharedFill(const FileTableRow& row) {
 // Copies the parts of row i's range that it owns from its decoded bytes at `from`.
 void Layout::copyPieces(std::size_t i, const std::uint8_t* from) {
     const std::uint32_t start = table_.rows[i].start;
-    for (const Span& piece : pieces_[i])
+    for (std::uint32_t k = owned_[i].at; k < owned_[i].at + owned_[i].count; ++k) {
+        const Span& piece = pieces_[k];
         std::memcpy(result_.bytes.data() + piece.from, from + (piece.from - start), piece.to - piece.from);
+    }
 }
 
 }  // namespace
