@@ -169,8 +169,10 @@ void Layout::run() {
     const std::uint64_t end = roundUp(endAddress, endAlignment);
     const std::uint64_t storedTo = std::min<std::uint64_t>(storedEnd(table_), image_.size());
     const std::uint64_t fillStart = std::min(roundUp(std::max(lastEnd, storedTo), fillAlignment), end);
-    if (end > options_.maxSize) {
-        if (tableEnd_ > lastEnd) {
+    // With no compressed row the image keeps its length: only the rows' end is bounded.
+    const std::uint64_t boundedEnd = table_.compressedRows == 0 ? roundUp(lastEnd, endAlignment) : end;
+    if (boundedEnd > options_.maxSize) {
+        if (tableEnd_ > lastEnd && table_.compressedRows > 0) {
             fail(std::nullopt, "the file table at " + hex8(table_.offset) + " lies beyond the largest image, " +
                                    hex8(options_.maxSize));
             return;
