@@ -210,6 +210,26 @@ TEST(Decompress, DamagedBlockWritesNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "only the image may be left";
 }
 
+// Decoded bytes that the table search would take for the first row, before the table:
+// the output would not read its table back, so it is not written.
+TEST(Decompress, OutputWhoseTableWouldReadDifferentlyIsNotWritten) {
+    ScratchDir dir;
+    const ByteVector block = test::literalYaz0Block({0, 0, 0x50, 0, 1, 2, 3, 4, 0, 0, 0x50, 0, 0, 0, 0, 0}, 16);
+    const ByteVector image = test::ImageBuilder(0x3000)
+                                 .putWords(0, {0x80371240})
+                                 .putWords(0x1000, {0, 0x1000, 0, 0, 0x1000, 0x1100, 0x1000, 0, 0x200, 0x210, 0x2000,
+                                                    0x2000 + std::uint32_t(block.size())})
+                                 .putData(0x2000, block)
+                                 .bytes();
+    writeBytes("game.z64", image);
+    const CommandRun run = decompress({.image = "game.z64"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("would read back as 1 rows at 00000200, not as the 3 rows written at 00001000"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists("game.decompressed.z64"));
+}
+
 TEST(Decompress, ExistingOutputNeedsForceAndNoTableIsNothingDone) {
     ScratchDir dir;
     writeBytes("game.z64", mixedFixture().image);
