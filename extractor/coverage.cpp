@@ -5,9 +5,8 @@
 
 namespace romdig {
 
-std::vector<Span> ClaimedSpans::claim(std::uint64_t from, std::uint64_t to) {
-    std::vector<Span> free;
-    if (from >= to) return free;
+void ClaimedSpans::claim(std::uint64_t from, std::uint64_t to, std::vector<Span>& free) {
+    if (from >= to) return;
     auto it = spans_.upper_bound(from);
     if (it != spans_.begin() && std::prev(it)->second >= from) --it;
     std::uint64_t cursor = from, mergedFrom = from, mergedTo = to;
@@ -21,7 +20,6 @@ std::vector<Span> ClaimedSpans::claim(std::uint64_t from, std::uint64_t to) {
     }
     if (cursor < to) free.push_back({cursor, to});
     spans_.emplace(mergedFrom, mergedTo);
-    return free;
 }
 
 std::vector<Span> ClaimedSpans::gaps(std::uint64_t end) const {

@@ -17,8 +17,8 @@ struct Span {
 // gives each writer the parts that no later one covers.
 class ClaimedSpans {
 public:
-    // Claims [from, to) and returns the parts of it that were free, in order.
-    std::vector<Span> claim(std::uint64_t from, std::uint64_t to);
+    // Claims [from, to) and appends the parts of it that were free to `free`, in order.
+    void claim(std::uint64_t from, std::uint64_t to, std::vector<Span>& free);
     // The parts of [0, end) that nothing claimed, in order.
     std::vector<Span> gaps(std::uint64_t end) const;
 

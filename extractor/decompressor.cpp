@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "coverage.h"
+#include "platform/memory.h"
 #include "row_blocks.h"
 
 namespace romdig {
@@ -41,6 +42,17 @@ std::uint64_t rowsEnd(const LayoutTable& table) {
     std::uint64_t end = table.rows.empty() ? 0 : table.rows.back().end;
     for (const auto& row : table.rows) {
         if (writesBytes(row)) end = std::max<std::uint64_t>(end, row.end);
+    }
+    return end;
+}
+
+// With no compressed row no bytes move and the table keeps pointing at each plain row's
+// stored bytes: the padding must start after them. Otherwise 0.
+std::uint64_t storedEnd(const LayoutTable& table) {
+    std::uint64_t end = 0;
+    if (table.compressedRows > 0) return end;
+    for (const auto& row : table.rows) {
+        if (writesBytes(row)) end = std::max(end, std::uint64_t{row.storedStart} + (row.end - row.start));
     }
     return end;
 }
@@ -137,7 +149,11 @@ private:
     LayoutTable written_;
     std::uint64_t tableEnd_ = 0;
     std::size_t firstInvalid_ = 0;                 // the first row that ends before it starts, or the count
-    std::vector<std::vector<Span>> pieces_;        // by row: the bytes it owns
+    struct OwnedPieces {
+        std::uint32_t at = 0, count = 0;  // in pieces_
+    };
+    std::vector<Span> pieces_;                     // the bytes each row owns, row after row
+    std::vector<OwnedPieces> owned_;               // by row
     std::vector<bool> writes_;                     // by row: it owns bytes
     ClaimedSpans claimed_;
     std::map<StoredKey, SharedDecode> shared_;     // stored bytes that more than one row decodes
@@ -151,9 +167,12 @@ void Layout::run() {
     const std::uint64_t lastEnd = rowsEnd(table_);
     const std::uint64_t endAddress = std::max(lastEnd, tableEnd_);
     const std::uint64_t end = roundUp(endAddress, endAlignment);
-    const std::uint64_t fillStart = std::min(roundUp(lastEnd, fillAlignment), end);
-    if (end > options_.maxSize) {
-        if (tableEnd_ > lastEnd) {
+    const std::uint64_t storedTo = std::min<std::uint64_t>(storedEnd(table_), image_.size());
+    const std::uint64_t fillStart = std::min(roundUp(std::max(lastEnd, storedTo), fillAlignment), end);
+    // With no compressed row the image keeps its length: only the rows' end is bounded.
+    const std::uint64_t boundedEnd = table_.compressedRows == 0 ? roundUp(lastEnd, endAlignment) : end;
+    if (boundedEnd > options_.maxSize) {
+        if (tableEnd_ > lastEnd && table_.compressedRows > 0) {
             fail(std::nullopt, "the file table at " + hex8(table_.offset) + " lies beyond the largest image, " +
                                    hex8(options_.maxSize));
             return;
@@ -194,13 +213,15 @@ bool Layout::planRows() {
             break;
         }
     }
-    // A cartridge lists its table as a plain row of its own; the rewritten table
-    // replaces that row's copy of it.
+    // A cartridge lists its table as a plain row of its own, stored where it stands:
+    // the rewritten table replaces that row's copy of it. Any other row's bytes there
+    // would be lost.
     const std::uint64_t rowsEndAt = std::uint64_t{table_.offset} + rowSize * rows.size();
     std::optional<std::size_t> tableRow;
     for (std::size_t i = 0; i < firstInvalid_; ++i) {
         const FileTableRow& row = rows[i];
-        if (writesBytes(row) && !isCompressedRow(row) && row.start <= table_.offset && rowsEndAt <= row.end) {
+        if (writesBytes(row) && !isCompressedRow(row) && row.storedStart == row.start && row.start <= table_.offset &&
+            rowsEndAt <= row.end) {
             tableRow = i;
             break;
         }
@@ -214,14 +235,17 @@ bool Layout::planRows() {
         }
     }
 
-    pieces_.assign(rows.size(), {});
+    owned_.assign(rows.size(), {});
     writes_.assign(rows.size(), false);
-    claimed_.claim(table_.offset, tableEnd_);
+    std::vector<Span> tablePlace;
+    claimed_.claim(table_.offset, tableEnd_, tablePlace);
     for (std::size_t i = firstInvalid_; i-- > 0;) {
         const FileTableRow& row = rows[i];
         if (!writesBytes(row)) continue;
-        pieces_[i] = claimed_.claim(row.start, row.end);
-        writes_[i] = !pieces_[i].empty();
+        const auto at = static_cast<std::uint32_t>(pieces_.size());
+        claimed_.claim(row.start, row.end, pieces_);
+        owned_[i] = {at, static_cast<std::uint32_t>(pieces_.size() - at)};
+        writes_[i] = owned_[i].count > 0;
         if (isCompressedRow(row)) {
             SharedDecode& shared = shared_[{row.storedStart, row.storedEnd}];
             if (shared.rows++ == 0) shared.lastRow = i;
@@ -235,12 +259,15 @@ bool Layout::planRows() {
 
 bool Layout::allocate(std::uint64_t end) {
     try {
-        // Room past the end for a last block's overshoot.
+        // Room past the end for a last block's overshoot. Every byte below the end is
+        // written by a row, the table or the gap filling, so none is zeroed first.
         result_.bytes.resize(end + rowDecodeSpill);
     } catch (const std::bad_alloc&) {
         fail(table_.rows.size() - 1, "there is no memory for an image of " + std::to_string(end) + " bytes");
         return false;
     }
+    platform::adviseLargePages(result_.bytes);
+    std::memset(result_.bytes.data() + end, 0, rowDecodeSpill);
     return true;
 }
 
@@ -380,8 +407,10 @@ const BlockFill* Layout::sharedFill(const FileTableRow& row) {
 // Copies the parts of row i's range that it owns from its decoded bytes at `from`.
 void Layout::copyPieces(std::size_t i, const std::uint8_t* from) {
     const std::uint32_t start = table_.rows[i].start;
-    for (const Span& piece : pieces_[i])
+    for (std::uint32_t k = owned_[i].at; k < owned_[i].at + owned_[i].count; ++k) {
+        const Span& piece = pieces_[k];
         std::memcpy(result_.bytes.data() + piece.from, from + (piece.from - start), piece.to - piece.from);
+    }
 }
 
 }  // namespace

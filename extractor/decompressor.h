@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_buffer.h"
 #include "discovery.h"
 #include "image.h"
 
@@ -64,7 +65,7 @@ struct LayoutOptions {
 };
 
 struct DecompressedImage {
-    std::vector<std::uint8_t> bytes;  // big endian; header checksum not yet recomputed
+    ByteBuffer bytes;  // big endian; header checksum not yet recomputed
     // Why the image could not be laid out, empty when it was; `bytes` is then incomplete.
     std::string damage;
     std::optional<std::size_t> damagedRow;  // the row at fault, when one is

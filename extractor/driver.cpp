@@ -223,6 +223,10 @@ int runRomdig(const RunOptions& options, Console& console) {
         console.err() << "File is too large to be a ROM image.\n";
         return exitNothingDone;
     }
+    if (loaded.status() == ImageStatus::shrank) {
+        console.err() << "File grew shorter while it was read; another program is changing it.\n";
+        return exitNothingDone;
+    }
     if (loaded.status() != ImageStatus::ok) {
         console.err() << "File not found or could not be opened.\n";
         return exitNothingDone;

@@ -80,7 +80,7 @@ BlockFill decodeRowBlocks(Bytes stored, std::int64_t imageOffset, std::uint8_t* 
                 return fill;
             }
             decoded = decodeYaz0Block(stored, *block, scratch.data());
-            std::memcpy(destination + fill.good, scratch.data(), std::min(decoded.kept, room));
+            if (decoded.kept > 0) std::memcpy(destination + fill.good, scratch.data(), std::min(decoded.kept, room));
         }
         if (decoded.damaged) {
             fill.damage = "damaged Yaz0 block at " + hex8(imageOffset + block->magicOffset) + ": " +

@@ -14,6 +14,9 @@ std::optional<CommandImage> CommandImage::open(const std::string& path, std::ost
     case ImageStatus::tooLarge:
         printError(err, path + " is too large to be a ROM image.");
         return std::nullopt;
+    case ImageStatus::shrank:
+        printError(err, "cannot read " + path + ": it grew shorter while it was read; another program is changing it.");
+        return std::nullopt;
     case ImageStatus::cannotOpen:
         printError(err, "cannot read " + path + ": no such file, not readable, or a directory.");
         return std::nullopt;

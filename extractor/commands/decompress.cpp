@@ -101,7 +101,7 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
         printError(err, failureText(*table, result) + "; nothing written.");
         return 1;
     }
-    const std::vector<std::uint8_t>& bytes = result.bytes;
+    const ByteBuffer& bytes = result.bytes;
     // The output is only good when an extraction finds in it the table written there.
     if (const auto misread = checkTableReadsBack(bytes, rewrittenTable(*table))) {
         printError(err, *misread + "; nothing written.");
