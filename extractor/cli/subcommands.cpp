@@ -38,7 +38,7 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     decompressCommand->add_option("-o,--output", decompress->output, "Output (default: IMAGE.decompressed.z64)")
         ->option_text("OUT");
     addCicOption(*decompressCommand, decompress->cic);
-    decompressCommand->add_flag("-f,--force", decompress->force, "Replace an existing OUT");
+    decompressCommand->add_flag("-f,--force", decompress->force, "Replace an existing OUT (a regular file only)");
     decompressCommand->footer("Exit status: 0 written, 1 a damaged row (nothing written), 2 nothing done.");
 
     CLI::App* infoCommand = app.add_subcommand("info", "Describe an image: header, checksum, tables, hashes");
