@@ -65,7 +65,8 @@ TEST(OutputFolder, StagedFilesTakeOnlyFreeNamesOrTheFileTheyReplace) {
 
         writeBytes("out/old.zdata", {9});
         const bool posix = test::hasPosixFiles();
-        if (posix) fs::permissions("out/old.zdata", fs::perms::owner_read | fs::perms::owner_write | fs::perms::set_uid);
+        const auto readWrite = fs::perms::owner_read | fs::perms::owner_write;
+        if (posix) fs::permissions("out/old.zdata", readWrite | fs::perms::set_uid);
         StagedFile other = folder.stage(data);
         EXPECT_EQ(folder.place(other, "old.zdata"), PlaceStatus::taken);
         EXPECT_EQ(folder.placeReplacing(other, "old.zdata", FileId{1, 2}), PlaceStatus::taken);  // not that file
@@ -73,7 +74,7 @@ TEST(OutputFolder, StagedFilesTakeOnlyFreeNamesOrTheFileTheyReplace) {
         EXPECT_EQ(folder.placeReplacing(other, "old.zdata", folder.find("old.zdata")->id), PlaceStatus::placed);
         EXPECT_EQ(readBytes("out/old.zdata"), data);
         if (posix) {
-            EXPECT_EQ(fs::status("out/old.zdata").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(fs::status("out/old.zdata").permissions(), readWrite);
         }
 
         fs::create_directory("out/folder.zdata");
