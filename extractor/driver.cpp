@@ -100,7 +100,8 @@ class NameClaims {
 public:
     // `name`, or when an earlier row took it with other bytes, the name with the row's
     // virtual start before the extension: "a.zactor" becomes "a@00012340.zactor".
-    std::string nameFor(const std::string& name, Bytes image, const ResourceRow& row, std::uint32_t virtualStart) const {
+    std::string nameFor(const std::string& name, Bytes image, const ResourceRow& row,
+                        std::uint32_t virtualStart) const {
         const auto taken = claims_.find(name);
         if (taken == claims_.end() || sameBytes(image, taken->second, row)) return name;
         const auto dot = name.rfind('.');
@@ -153,8 +154,9 @@ ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames
         if (renameCollisions) {
             const std::string own = claims.nameFor(name, image, row, table.colRawAddress[i]);
             if (own != name) {
-                console << "File " << name << " was already written by an earlier row with other bytes; this row goes to "
-                        << own << ".\n";
+                console << "File " << name
+                        << " was already written by an earlier row with other bytes; this row goes to " << own
+                        << ".\n";
                 name = own;
             }
         }

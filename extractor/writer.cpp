@@ -53,7 +53,8 @@ WrittenRow ExportWriter::write(std::string fileName, const ResourceRow& row) {
                 finish(written, row, &*staged, true, std::nullopt);
                 return written;
             }
-            if (placed == PlaceStatus::failed) staged.reset();
+            // Taken: what is there decides below. Failed: the file is gone, and is
+            // not written again; what is there may still be kept.
         }
     }
     const std::optional<FileEntry> existing = lookUp(fileName, row);

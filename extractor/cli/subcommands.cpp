@@ -38,7 +38,7 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     decompressCommand->add_option("-o,--output", decompress->output, "Output (default: IMAGE.decompressed.z64)")
         ->option_text("OUT");
     addCicOption(*decompressCommand, decompress->cic);
-    decompressCommand->add_flag("-f,--force", decompress->force, "Replace an existing OUT");
+    decompressCommand->add_flag("-f,--force", decompress->force, "Replace an existing OUT (a regular file only)");
     decompressCommand->add_flag("--keep-uncovered", decompress->keepUncovered,
                                 "Carry over bytes no row covers (a name database, say) instead of zeros");
     decompressCommand->add_flag("--md5", decompress->md5, "Print the output's MD5 too, not only its SHA-1");

@@ -123,8 +123,8 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
     writeOptions.replace = options.force;
     const AtomicWriteResult written = writeFileAtomically(output, pieces, writeOptions);
     if (written.status == AtomicWriteStatus::exists || written.status == AtomicWriteStatus::notRegular) {
-        printError(err, outputRefusalText(output, written.status == AtomicWriteStatus::exists ? OutputCheck::exists
-                                                                                              : OutputCheck::notRegular));
+        const bool exists = written.status == AtomicWriteStatus::exists;
+        printError(err, outputRefusalText(output, exists ? OutputCheck::exists : OutputCheck::notRegular));
         return 2;
     }
     if (written.status != AtomicWriteStatus::written) {

@@ -63,7 +63,7 @@ int runFixcrc(const FixcrcOptions& options, std::ostream& out, std::ostream& err
     const Bytes previous = image->stored().subspan(checksumOffset, words.size());
     if (const int error = writeInPlace(options.image, checksumOffset, words, previous, image->id())) {
         const std::string why = error == EACCES ? "it is read-only"
-                                : error == ESTALE ? "it was replaced while being read"
+                                : error == notTheExpectedFile ? "it was replaced while being read"
                                                   : std::strerror(error);
         printError(err, "cannot write " + options.image + ": " + why + "; the image is unchanged.");
         return 2;

@@ -89,6 +89,10 @@ public:
 
     bool isOpen() const { return handle_ != -1; }
 
+    // Stages files under temporary names even where the file system could do without,
+    // as it must on those that cannot (and as on Windows); lets tests reach that way.
+    void stageUnderTemporaryNames() { staging_ = Staging::named; }
+
     // From now on nothing under any name of this file is replaced, renamed or created
     // over: the ROM image stays mapped for the whole run.
     void protect(FileId id) { protected_ = id; }

@@ -291,15 +291,26 @@ PlaceStatus OutputFolder::placeReplacing(StagedFile& file, const std::string& na
         if (::fstatat(folder, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0) return PlaceStatus::taken;
     }
     const bool link = S_ISLNK(target.st_mode);
-    if ((!S_ISREG(target.st_mode) && !(link && linksToo)) || isProtected(idOf(target)) || (expected && idOf(target) != *expected))
+    const bool replaceable = S_ISREG(target.st_mode) || (link && linksToo);
+    if (!replaceable || isProtected(idOf(target)) || (expected && idOf(target) != *expected))
         return PlaceStatus::taken;
     // The old file's owner (as root, who can give it) and permissions, without the
-    // bits that would hand its rights to whoever runs the new one.
-    if (!link && file.handle_ != -1) {
-        const int fd = static_cast<int>(file.handle_);
-        bool kept = ::geteuid() != 0 || ::fchown(fd, target.st_uid, target.st_gid) == 0;
-        kept = ::fchmod(fd, target.st_mode & 0777) == 0 && kept;
-        (void)kept;  // a file that cannot take them is still better than none
+    // bits that would hand its rights to whoever runs the new one. A file that cannot
+    // take them is still better than none.
+    if (!link) {
+        const mode_t mode = target.st_mode & 0777;
+        const bool root = ::geteuid() == 0;
+        if (file.handle_ != -1) {
+            const int fd = static_cast<int>(file.handle_);
+            if (root && ::fchown(fd, target.st_uid, target.st_gid) != 0) file.error_ = errno;
+            if (::fchmod(fd, mode) != 0) file.error_ = errno;
+        } else {
+            // Closed already by a place() that found the name taken.
+            const char* temporary = file.temporary_.c_str();
+            if (root && ::fchownat(folder, temporary, target.st_uid, target.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
+                file.error_ = errno;
+            if (::fchmodat(folder, temporary, mode, 0) != 0) file.error_ = errno;
+        }
     }
     // A file without a name gets a temporary one first: only rename replaces.
     if (file.temporary_.empty()) {

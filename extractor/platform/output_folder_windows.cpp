@@ -1,6 +1,7 @@
 #include "platform/output_folder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 #include <windows.h>
@@ -13,6 +14,12 @@ namespace romdig {
 namespace {
 
 HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The errno that the last failed Windows call stands for.
+int lastErrno() {
+    windows::setErrnoFromLastError();
+    return errno;
+}
 
 // A plain name inside the folder that Windows takes as it is.
 bool isPlainName(const std::string& name) {
@@ -193,7 +200,7 @@ StagedFile OutputFolder::stage(std::span<const std::span<const std::uint8_t>> pi
     StagedFile file;
     file.folder_ = this;
     if (!isOpen()) {
-        file.error_ = ERROR_INVALID_HANDLE;
+        file.error_ = EBADF;
         return file;
     }
     HANDLE created = INVALID_HANDLE_VALUE;
@@ -211,7 +218,7 @@ StagedFile OutputFolder::stage(std::span<const std::span<const std::uint8_t>> pi
         }
     }
     if (created == INVALID_HANDLE_VALUE) {
-        file.error_ = static_cast<int>(::GetLastError());
+        file.error_ = lastErrno();
         return file;
     }
     file.handle_ = reinterpret_cast<std::intptr_t>(created);
@@ -221,13 +228,13 @@ StagedFile OutputFolder::stage(std::span<const std::span<const std::uint8_t>> pi
         const std::uint64_t wrote = writeAll(created, piece);
         file.bytesWritten_ += wrote;
         if (wrote != piece.size()) {
-            file.error_ = static_cast<int>(::GetLastError());
+            file.error_ = lastErrno();
             whole = false;
             break;
         }
     }
     if (whole && sync && !::FlushFileBuffers(created)) {
-        file.error_ = static_cast<int>(::GetLastError());
+        file.error_ = lastErrno();
         whole = false;
     }
     file.status_ = whole ? WriteStatus::written : WriteStatus::short_;
@@ -241,7 +248,7 @@ namespace {
 // still the temporary one.
 bool closeBeforeNaming(std::intptr_t& handle, int& error) {
     if (handle == -1 || ::CloseHandle(handleOf(std::exchange(handle, -1)))) return true;
-    error = static_cast<int>(::GetLastError());
+    error = lastErrno();
     return false;
 }
 
@@ -251,6 +258,7 @@ PlaceStatus OutputFolder::place(StagedFile& file, const std::string& name) {
     const std::wstring target = isOpen() ? inFolder(path_, name) : std::wstring();
     if (file.status_ != WriteStatus::written || file.temporary_.empty() || target.empty() ||
         !closeBeforeNaming(file.handle_, file.error_)) {
+        if (!file.error_) file.error_ = EINVAL;
         file.discard();
         return PlaceStatus::failed;
     }
@@ -271,12 +279,16 @@ PlaceStatus OutputFolder::placeReplacing(StagedFile& file, const std::string& na
                                          bool linksToo) {
     const std::wstring target = isOpen() ? inFolder(path_, name) : std::wstring();
     if (file.status_ != WriteStatus::written || file.temporary_.empty() || target.empty()) {
+        if (!file.error_) file.error_ = EINVAL;
         file.discard();
         return PlaceStatus::failed;
     }
     Entry entry;
     const Lookup now = lookUp(target, entry);
-    if (now == Lookup::failed) return PlaceStatus::failed;
+    if (now == Lookup::failed) {
+        file.error_ = lastErrno();
+        return PlaceStatus::failed;
+    }
     if (now == Lookup::absent) {
         if (expected) return PlaceStatus::taken;  // the expected file is gone
         return place(file, name);
@@ -286,7 +298,7 @@ PlaceStatus OutputFolder::placeReplacing(StagedFile& file, const std::string& na
         return PlaceStatus::taken;
     if (!closeBeforeNaming(file.handle_, file.error_) ||
         !::MoveFileExW(inFolder(path_, file.temporary_).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        if (!file.error_) file.error_ = static_cast<int>(::GetLastError());
+        if (!file.error_) file.error_ = lastErrno();
         file.discard();
         return PlaceStatus::failed;
     }

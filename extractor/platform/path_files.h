@@ -52,10 +52,11 @@ private:
 
 // Writes `data` over the bytes at `offset` of the regular file `path`, with one write,
 // and flushes it to the disk: the file keeps its links, owner and permissions. Returns
-// 0, or an errno: EACCES for a file that no one may write (whatever the caller's
-// rights), EINVAL for one that is not regular or too short, ESTALE when it is no longer
-// `expected`, EFBIG beyond the file-size limit. A write cut short is undone with
+// 0, notTheExpectedFile when it is no longer `expected`, or an errno: EACCES for a file
+// that no one may write (whatever the caller's rights), EINVAL for one that is not
+// regular or too short, EFBIG beyond the file-size limit. A write cut short is undone with
 // `previous`, the bytes that were there.
+inline constexpr int notTheExpectedFile = -1;
 int writeInPlace(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> data,
                  std::span<const std::uint8_t> previous, FileId expected);
 

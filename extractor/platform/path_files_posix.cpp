@@ -86,7 +86,7 @@ int writeInPlace(const std::string& path, std::uint64_t offset, std::span<const 
     else if ((info.st_mode & 0222) == 0)
         error = EACCES;  // read-only, also for root, who could write it anyway
     else if (FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)} != expected)
-        error = ESTALE;
+        error = notTheExpectedFile;
     else if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && end > limit.rlim_cur)
         error = EFBIG;  // the write would stop part way at the limit
     if (error == 0) {

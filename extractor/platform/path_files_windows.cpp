@@ -153,7 +153,7 @@ int writeInPlace(const std::string& path, std::uint64_t offset, std::span<const 
         error = EACCES;
     } else if (FileId{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow} !=
                expected) {
-        error = ESTALE;
+        error = notTheExpectedFile;
     }
     if (error == 0) {
         OVERLAPPED at{};

@@ -40,14 +40,15 @@ struct Ran {
 // leaves it; with a signal, that is sent after `delay`.
 Ran runRomdig(const std::vector<std::string>& arguments, std::optional<rlim_t> fileSizeLimit = std::nullopt,
               int signal = 0, std::chrono::microseconds delay = {}) {
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
+    // Pipes, which no file-size limit applies to; what these runs print fits in them.
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
     const pid_t child = ::fork();
     if (child == 0) {
         const int nothing = ::open("/dev/null", O_RDONLY);
         ::dup2(nothing, STDIN_FILENO);
-        ::dup2(fileno(out), STDOUT_FILENO);
-        ::dup2(fileno(err), STDERR_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
         std::signal(SIGXFSZ, SIG_DFL);
         if (fileSizeLimit) {
             const rlimit limit{*fileSizeLimit, *fileSizeLimit};
@@ -59,17 +60,18 @@ Ran runRomdig(const std::vector<std::string>& arguments, std::optional<rlim_t> f
         ::execv(ROMDIG_PATH, argv.data());
         ::_exit(127);
     }
+    ::close(out[1]);
+    ::close(err[1]);
     if (signal) {
         std::this_thread::sleep_for(delay);
         ::kill(child, signal);
     }
     Ran ran;
     ::waitpid(child, &ran.rawStatus, 0);
-    for (auto [file, text] : {std::pair{out, &ran.output}, std::pair{err, &ran.errors}}) {
-        std::rewind(file);
+    for (auto [fd, text] : {std::pair{out[0], &ran.output}, std::pair{err[0], &ran.errors}}) {
         char chunk[4096];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text->append(chunk, n);
-        std::fclose(file);
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text->append(chunk, std::size_t(n));
+        ::close(fd);
     }
     return ran;
 }
@@ -100,6 +102,7 @@ TEST(Interruption, ABatchRunStoppedAtManyPointsLeavesWholeFilesAndAReRunComplete
     ASSERT_GT(reference.size(), 300u);
     fs::rename("out", "reference");
 
+    int partial = 0;  // runs stopped with some of the files written
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
         for (int point = 1; point <= 4; ++point) {
             SCOPED_TRACE(testing::Message() << "signal " << signal << " at " << point << "/5 of a run");
@@ -109,7 +112,9 @@ TEST(Interruption, ABatchRunStoppedAtManyPointsLeavesWholeFilesAndAReRunComplete
                 EXPECT_EQ(WTERMSIG(stopped.rawStatus), signal);
             }
             if (!fs::exists("out")) continue;  // stopped before the folder was made
-            for (const auto& [name, bytes] : filesIn("out")) {
+            const auto left = filesIn("out");
+            partial += !left.empty() && left.size() < reference.size();
+            for (const auto& [name, bytes] : left) {
                 // kill -9 cannot be caught: a named temporary file may stay behind then.
                 if (isTemporary(name) && signal == SIGKILL) continue;
                 ASSERT_TRUE(reference.count(name)) << name;
@@ -121,6 +126,7 @@ TEST(Interruption, ABatchRunStoppedAtManyPointsLeavesWholeFilesAndAReRunComplete
             EXPECT_TRUE(after == reference);
         }
     }
+    EXPECT_GT(partial, 0) << "no run was stopped in the middle";
 }
 
 // The handler itself, in a child of its own: it removes what is marked, leaves what

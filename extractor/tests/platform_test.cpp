@@ -45,6 +45,49 @@ TEST(WindowsNames, DevicesPathsStreamsAndStrippedEndsAreRefused) {
     for (const auto& c : cases) EXPECT_EQ(isSafeWindowsName(c.name), c.safe) << c.name;
 }
 
+// A staged file takes a name only whole, never one that something took meanwhile,
+// and replaces only the regular file it was meant to. Both ways of staging: without a
+// name where the file system allows it, and under a temporary name.
+TEST(OutputFolder, StagedFilesTakeOnlyFreeNamesOrTheFileTheyReplace) {
+    for (const bool temporaryNames : {false, true}) {
+        SCOPED_TRACE(temporaryNames ? "temporary names" : "default staging");
+        ScratchDir dir;
+        fs::create_directory("out");
+        OutputFolder folder("out");
+        if (temporaryNames) folder.stageUnderTemporaryNames();
+        const ByteVector data = {1, 2, 3};
+
+        StagedFile fresh = folder.stage(data);
+        ASSERT_EQ(fresh.status(), WriteStatus::written);
+        EXPECT_EQ(folder.place(fresh, "new.zdata"), PlaceStatus::placed);
+        EXPECT_EQ(readBytes("out/new.zdata"), data);
+        EXPECT_EQ(folder.find("new.zdata")->id, fresh.id());
+
+        writeBytes("out/old.zdata", {9});
+        const bool posix = test::hasPosixFiles();
+        const auto readWrite = fs::perms::owner_read | fs::perms::owner_write;
+        if (posix) fs::permissions("out/old.zdata", readWrite | fs::perms::set_uid);
+        StagedFile other = folder.stage(data);
+        EXPECT_EQ(folder.place(other, "old.zdata"), PlaceStatus::taken);
+        EXPECT_EQ(folder.placeReplacing(other, "old.zdata", FileId{1, 2}), PlaceStatus::taken);  // not that file
+        EXPECT_EQ(readBytes("out/old.zdata"), ByteVector{9});
+        EXPECT_EQ(folder.placeReplacing(other, "old.zdata", folder.find("old.zdata")->id), PlaceStatus::placed);
+        EXPECT_EQ(readBytes("out/old.zdata"), data);
+        if (posix) {
+            EXPECT_EQ(fs::status("out/old.zdata").permissions(), readWrite);
+        }
+
+        fs::create_directory("out/folder.zdata");
+        StagedFile blocked = folder.stage(data);
+        EXPECT_EQ(folder.place(blocked, "folder.zdata"), PlaceStatus::taken);
+        EXPECT_EQ(folder.placeReplacing(blocked, "folder.zdata"), PlaceStatus::taken);
+        StagedFile dropped = folder.stage(data);
+        blocked = StagedFile();
+        dropped = StagedFile();
+        EXPECT_EQ(std::distance(fs::directory_iterator("out"), {}), 3) << "a staged file was left";
+    }
+}
+
 // Names Windows would alter are files that cannot be created, and nothing appears.
 TEST(OutputFolder, NamesWindowsWouldAlterCannotBeCreated) {
     if (test::hasPosixFiles()) GTEST_SKIP() << "these are plain names on POSIX systems";
