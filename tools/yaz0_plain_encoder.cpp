@@ -17,6 +17,8 @@ Match longestMatch(std::span<const std::uint8_t> in, std::size_t position) {
     const std::size_t limit = std::min<std::size_t>(273, in.size() - position);
     Match best;
     for (std::size_t from = position > 4096 ? position - 4096 : 0; from < position; ++from) {
+        if (best.length == limit) break;  // nothing nearer can be longer
+        if (in[from + best.length] != in[position + best.length]) continue;  // nor can this one
         std::size_t length = 0;
         while (length < limit && in[from + length] == in[position + length]) ++length;
         if (length > best.length) best = {length, position - from};
