@@ -39,31 +39,36 @@ std::uint32_t MatchFinder::hash4(std::size_t position) const {
 // more than a window behind it, which are always the oldest of their chains.
 void MatchFinder::slideWindowTo(std::size_t position) {
     const std::size_t size = input_.size();
-    for (; windowEnd_ < position; ++windowEnd_) {
-        const std::size_t added = windowEnd_;
+    Chain* chains = chains3_.data();
+    std::uint32_t* next = next3_.data();
+    for (std::size_t added = windowEnd_; added < position; ++added) {
         const std::size_t slot = added % window;
         if (added >= window && added - window + minMatch <= size) {
-            chains3_[hash3(added - window)].oldest = next3_[slot];  // read before the slot is reused
+            chains[hash3(added - window)].oldest = next[slot];  // read before the slot is reused
         }
         if (added + minMatch > size) continue;
-        Chain& chain = chains3_[hash3(added)];
-        next3_[slot] = 0;
+        Chain& chain = chains[hash3(added)];
+        next[slot] = 0;
         if (chain.oldest == 0) {
             chain.oldest = static_cast<std::uint32_t>(added + 1);
         } else {
-            next3_[(chain.newest - 1) % window] = static_cast<std::uint32_t>(added + 1);
+            next[(chain.newest - 1) % window] = static_cast<std::uint32_t>(added + 1);
         }
         chain.newest = static_cast<std::uint32_t>(added + 1);
     }
+    windowEnd_ = std::max(windowEnd_, position);
 }
 
 void MatchFinder::index4Through(std::size_t position) {
     const std::size_t end = std::min(position + 1, input_.size() >= 4 ? input_.size() - 3 : 0);
-    for (; indexed4_ < end; ++indexed4_) {
-        const std::uint32_t hash = hash4(indexed4_);
-        older4_[indexed4_ % ring4] = newest4_[hash];
-        newest4_[hash] = static_cast<std::uint32_t>(indexed4_ + 1);
+    std::uint32_t* newest = newest4_.data();
+    std::uint32_t* older = older4_.data();
+    for (std::size_t added = indexed4_; added < end; ++added) {
+        const std::uint32_t hash = hash4(added);
+        older[added % ring4] = newest[hash];
+        newest[hash] = static_cast<std::uint32_t>(added + 1);
     }
+    indexed4_ = std::max(indexed4_, end);
 }
 
 std::size_t MatchFinder::matchLength(std::size_t from, std::size_t position, std::size_t limit) const {
