@@ -142,9 +142,9 @@ NameDatabase scanNameDatabase(Bytes image, ByteOrder order, Console& console, Pr
     if (question.continuing()) bar.erase();
     if (!result.found) return result;
 
-    console << "Object name database located in ROM image.  Scanning...\n";
+    console.detail() << "Object name database located in ROM image.  Scanning...\n";
     result.names = collectNames(image, order, result.position);
-    console << "Scan complete.  Resulting size of database: " << std::int64_t(result.names.size()) << "\n";
+    console.detail() << "Scan complete.  Resulting size of database: " << std::int64_t(result.names.size()) << "\n";
     return result;
 }
 
@@ -213,7 +213,7 @@ FileTable scanFileTable(Bytes image, ByteOrder order, std::uint32_t start, Conso
     if (question.continuing()) bar.erase();
     if (tableStart < 0) return table;
 
-    console << "Address database located in ROM image.  Scanning...\n";
+    console.detail() << "Address database located in ROM image.  Scanning...\n";
     for (std::int64_t offset = tableStart; offset < size - 16; offset += 16) {
         const FileTableRow row = readTableRow(image, offset, order);
         if (row.start == 0) break;
@@ -222,7 +222,7 @@ FileTable scanFileTable(Bytes image, ByteOrder order, std::uint32_t start, Conso
         table.colRealAddress.push_back(row.storedStart);
         table.colRealLength.push_back(row.storedEnd != 0 ? row.storedEnd - row.storedStart : row.end - row.start);
     }
-    console << "Scan complete.  Resulting size of database: " << std::int64_t(table.size()) << "\n";
+    console.detail() << "Scan complete.  Resulting size of database: " << std::int64_t(table.size()) << "\n";
     return table;
 }
 

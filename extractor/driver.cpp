@@ -26,13 +26,13 @@ std::optional<ByteOrder> chooseByteOrder(Bytes image, const PresetAnswers& answe
     if (order) {
         switch (*order) {
         case ByteOrder::bigEndian:
-            console << "Byte order is little endian.\n";
+            console.detail() << "Byte order is little endian.\n";
             break;
         case ByteOrder::pairSwapped:
-            console << "Byte order is big endian.  Byteswapping enabled.\n";
+            console.detail() << "Byte order is big endian.  Byteswapping enabled.\n";
             break;
         case ByteOrder::wordSwapped:
-            console << "Byte order is word-swapped (n64).  Byteswapping enabled.\n";
+            console.detail() << "Byte order is word-swapped (n64).  Byteswapping enabled.\n";
             break;
         }
         return order;
@@ -125,11 +125,11 @@ ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames
                           OutputFolder& folder, const std::string& dbName, FileId imageId,
                           const PresetAnswers& answers, bool renameCollisions, Console& console, ProgressBar& bar,
                           RunTally& tally) {
-    console << "Initiating smart scan...\n"
-               "Phase 1: Extracting data identified in database.\n";
+    console.detail() << "Initiating smart scan...\n"
+                        "Phase 1: Extracting data identified in database.\n";
     if (rowNames.names.empty() || !rowNames.useNames)
-        console << "NOTE: Only map and scene files can be auto-detected at this point.  Additional\n"
-                   "filetypes may be introduced later in product development.\n";
+        console.detail() << "NOTE: Only map and scene files can be auto-detected at this point.  Additional\n"
+                            "filetypes may be introduced later in product development.\n";
 
     ExportWriter writer(image, folder, console, bar, answers.existing);
     UnpackCache unpackCache;
@@ -188,14 +188,14 @@ ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames
             addExtension(folder, written.fileName, written.file, order, console);
     }
 
-    console << "Phase 1 complete.\n"
-               "Phase 3: Exporting file tables for reference purposes.\n";
+    console.detail() << "Phase 1 complete.\n"
+                        "Phase 3: Exporting file tables for reference purposes.\n";
     if (!writeTableFile(dbName, tableFileBytes(rowNames, table), imageId)) {
         console << "Could not create file " << dbName << ".  File tables not saved.\n";
         ++tally.failed;
     }
-    console << "Phase 3 complete.\n"
-               "Smart extraction complete.\n";
+    console.detail() << "Phase 3 complete.\n"
+                        "Smart extraction complete.\n";
     return ExportEnd::complete;
 }
 
@@ -207,11 +207,12 @@ void printSummary(const RunTally& tally, Console& console) {
 }  // namespace
 
 int runRomdig(const RunOptions& options, Console& console) {
-    console << "Romdig 1.1\n"
-               "WARNING: This program may violate copyright laws when applied to certain\n"
-               "commercial ROMs.  Use at your own risk.\n"
-               "WARNING: This program supports uncompressed ROMs and ROMs utilizing the\n"
-               "YAZ0 algorithm.  ZLIB and other compression algorithms are not supported.\n";
+    // A quiet run shows only what needs attention: not the banner, the phases or the files.
+    console.detail() << "Romdig 1.1\n"
+                        "WARNING: This program may violate copyright laws when applied to certain\n"
+                        "commercial ROMs.  Use at your own risk.\n"
+                        "WARNING: This program supports uncompressed ROMs and ROMs utilizing the\n"
+                        "YAZ0 algorithm.  ZLIB and other compression algorithms are not supported.\n";
     if (options.pause) options.pause();
 
     std::string imageName = options.imageName.value_or("");
@@ -273,7 +274,7 @@ int runRomdig(const RunOptions& options, Console& console) {
             return exitUnpackFailed;
         }
     }
-    console << "Extraction process complete.\n";
+    console.detail() << "Extraction process complete.\n";
     if (options.summary) printSummary(tally, console);
     return tally.failed > 0 ? exitIncomplete : exitDone;
 }

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     edge.cellStyle = romdig::consoleCellStyle();
     edge.pause = romdig::pauseForKey;
     const int status = romdig::cli::runCommandLine(romdig::programArguments(argc, argv), edge);
+    if (romdig::waitBeforeClosing(romdig::consoleProcessCount(), romdig::inputIsConsole())) romdig::pauseForKey();
     std::cout.flush();
     return status;
 }

@@ -22,7 +22,7 @@ void addExtractOptions(CLI::App& app, ExtractOptions& options) {
                    "An existing file of another size")
         ->check(CLI::IsMember({"ask", "skip", "overwrite"}))
         ->option_text("ask|skip|overwrite");
-    app.add_flag("-q,--quiet", options.quiet, "No progress bars and no line per file");
+    app.add_flag("-q,--quiet", options.quiet, "Only questions, problems and the summary");
 }
 
 RunOptions toRunOptions(const ExtractOptions& options, CellStyle consoleCells, bool outIsTerminal,

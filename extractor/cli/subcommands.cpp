@@ -19,7 +19,7 @@ void addCicOption(CLI::App& command, CicChoice& choice) {
             [&choice](const std::string& text) {
                 if (const auto parsed = parseCicKind(text)) choice = *parsed;
             },
-            "Boot-code kind for the checksum (default: detected)")
+            "Boot-code kind of the checksum (default: detected)")
         ->check(CLI::IsMember({"auto", "6101", "6102", "6103", "6105", "6106"}))
         ->option_text("KIND");
 }
@@ -33,7 +33,7 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     auto fixcrc = std::make_shared<FixcrcOptions>();
 
     CLI::App* decompressCommand =
-        app.add_subcommand("decompress", "Write one big-endian image with every compressed file decoded");
+        app.add_subcommand("decompress", "Write a big-endian image with every file decoded");
     decompressCommand->add_option("IMAGE", decompress->image, "The ROM image")->required();
     decompressCommand->add_option("-o,--output", decompress->output, "Output (default: IMAGE.decompressed.z64)")
         ->option_text("OUT");
@@ -46,7 +46,7 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
         "Exit status: 0 written, 1 a damaged row or a table that would not read back (nothing written), "
         "2 nothing done.");
 
-    CLI::App* infoCommand = app.add_subcommand("info", "Describe an image: header, checksum, tables, hashes");
+    CLI::App* infoCommand = app.add_subcommand("info", "Show the header, checksum, tables and hashes");
     infoCommand->add_option("IMAGE", info->image, "The ROM image")->required();
     infoCommand->add_flag("--json", info->json, "One JSON object");
     infoCommand->footer("Exit status: 0 shown (also with fields missing), 2 the image cannot be read.");
@@ -55,7 +55,8 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     fixcrcCommand->add_option("IMAGE", fixcrc->image, "The ROM image")->required();
     addCicOption(*fixcrcCommand, fixcrc->cic);
     fixcrcCommand->add_flag("--check", fixcrc->check, "Write nothing; status 1 when the words differ");
-    fixcrcCommand->footer("Exit status: 0 correct (now or already), 1 --check found them wrong, 2 nothing done.");
+    fixcrcCommand->footer("Exit status: 0 correct (now or already), 1 --check found them wrong,\n"
+                          "2 nothing done.");
 
     return [=, &app](std::ostream& out, std::ostream& err) -> int {
         if (app.got_subcommand(decompressCommand)) return runDecompress(*decompress, out, err);

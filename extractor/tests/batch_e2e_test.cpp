@@ -114,7 +114,12 @@ TEST(BatchRun, AsksNothingReadsNothingAndSumsUp) {
     const auto skip = romdig({"--batch", "--quiet", "game.z64"});
     EXPECT_EQ(skip.status, 0);
     EXPECT_EQ(readBytes(file), ByteVector{1});
-    EXPECT_EQ(countOf(skip.output, "File "), 0u) << skip.output;  // no line per file
+    // Quiet: the names warning and the summary, but no banner, phase, scan or file line.
+    EXPECT_EQ(countOf(skip.output, "File "), 0u) << skip.output;
+    for (const char* progress : {"Romdig", "Byte order", "Scan complete", "Phase", "complete."})
+        EXPECT_EQ(skip.output.find(progress), std::string::npos) << progress << '\n' << skip.output;
+    EXPECT_EQ(skip.output.rfind("Orphaned address: ", 0), 0u) << skip.output;
+    EXPECT_NE(skip.output.find("WARNING: Database sizes do not match."), std::string::npos);
     EXPECT_NE(skip.output.find(" 0 files written, " + std::to_string(resources.size()) + " skipped,"), std::string::npos);
 
     const auto overwrite = romdig({"--batch", "--existing", "overwrite", "game.z64"});
@@ -211,6 +216,28 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
             EXPECT_NE(out.str().find("--batch"), std::string::npos);
             EXPECT_LT(countOf(out.str(), "\n"), 40u);
         }
+    }
+}
+
+// Every help text, romdig's own and each subcommand's, fits a terminal of 80 columns.
+TEST(CommandLine, HelpFitsEightyColumns) {
+    const auto help = [](const std::vector<std::string>& arguments) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        cli::Edge edge{in, out, err, false, CellStyle::codePage437, nullptr};
+        EXPECT_EQ(cli::runCommandLine(arguments, edge), 0);
+        return out.str();
+    };
+    const std::string main = help({"--help"});
+    std::vector<std::vector<std::string>> helps{{"--help"}};
+    std::istringstream lines(main.substr(main.find("Subcommands:\n") + 13));
+    for (std::string line, name; std::getline(lines, line) && line.rfind("  ", 0) == 0;)
+        if (std::istringstream(line) >> name) helps.push_back({name, "--help"});
+    ASSERT_GE(helps.size(), 4u) << main;
+    for (const auto& arguments : helps) {
+        std::istringstream text(help(arguments));
+        for (std::string line; std::getline(text, line);)
+            EXPECT_LE(line.size(), 80u) << arguments.front() << ": " << line;
     }
 }
 

@@ -1,5 +1,6 @@
 // The platform layer's own rules: names Windows would read as something else, the
-// rename that never replaces, and file names beyond ASCII.
+// rename that never replaces, file names beyond ASCII, and when a console is held
+// open at the end.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include "naming.h"
 #include "platform/output_folder.h"
 #include "platform/path_files.h"
+#include "platform/terminal.h"
 #include "platform/windows_names.h"
 #include "process.h"
 #include "sample_rom.h"
@@ -89,6 +91,20 @@ TEST(OutputFolder, StagedFilesTakeOnlyFreeNamesOrTheFileTheyReplace) {
 }
 
 // Names Windows would alter are files that cannot be created, and nothing appears.
+// Only a console that romdig has to itself closes with it: a double-click or a
+// drop. One shared with cmd.exe stays, and without a console key nobody can answer.
+TEST(ConsoleAtExit, WaitsOnlyOnAConsoleOfItsOwnThatCanGiveAKey) {
+    struct Case {
+        unsigned long processes;
+        bool keyCanBeRead;
+        bool waits;
+    } cases[] = {
+        {1, true, true}, {2, true, false}, {3, true, false}, {0, true, false}, {1, false, false}, {0, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(waitBeforeClosing(c.processes, c.keyCanBeRead), c.waits) << c.processes << ' ' << c.keyCanBeRead;
+}
+
 TEST(OutputFolder, NamesWindowsWouldAlterCannotBeCreated) {
     if (test::hasPosixFiles()) GTEST_SKIP() << "these are plain names on POSIX systems";
     ScratchDir dir;
