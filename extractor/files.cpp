@@ -46,6 +46,7 @@ LoadedImage& LoadedImage::operator=(LoadedImage&& other) noexcept {
         release();
         status_ = other.status_;
         id_ = other.id_;
+        regular_ = other.regular_;
         mapping_ = std::move(other.mapping_);
         copy_ = std::move(other.copy_);
         view_ = mapping_.isMapped() ? mapping_.bytes() : std::span<const std::uint8_t>(copy_);
@@ -67,6 +68,7 @@ LoadedImage loadImage(const std::string& path) {
     if (!file.isOpen()) return image;
     image.id_ = file.id();
     const bool regular = file.isRegular();
+    image.regular_ = regular;
     if (regular && file.size() >= imageLimit) {
         image.status_ = ImageStatus::tooLarge;
         return image;

@@ -34,6 +34,8 @@ public:
     std::span<const std::uint8_t> bytes() const { return view_; }
     // The file the image was loaded from, as its open descriptor saw it.
     FileId id() const { return id_; }
+    // Loaded from a regular file, not from a pipe, a device or /dev/stdin.
+    bool isRegularFile() const { return regular_; }
 
 private:
     friend LoadedImage loadImage(const std::string& path);
@@ -44,6 +46,7 @@ private:
     std::vector<std::uint8_t> copy_;
     std::span<const std::uint8_t> view_;
     FileId id_;
+    bool regular_ = false;
 };
 
 // Opens a ROM image once. A pipe or other stream is read to its end. Images of

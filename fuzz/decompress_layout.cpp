@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto table = romdig::findLayoutTable(image);
     if (!table) return 0;
     // A small ceiling keeps each run quick; the bounds are the same at any size.
-    const romdig::DecompressedImage result = romdig::decompressImage(image, *table, 1u << 22);
-    if (result.damagedRow) {
-        if (*result.damagedRow >= table->rows.size() || result.damage.empty()) std::abort();
+    const romdig::DecompressedImage result = romdig::decompressImage(image, *table, {.maxSize = 1u << 22});
+    if (result.failed()) {
+        if (result.damagedRow && *result.damagedRow >= table->rows.size()) std::abort();
         return 0;
     }
     for (const auto& row : table->rows) {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -38,6 +39,21 @@ int extract(const ExtractOptions& options, Edge& edge) {
     return runRomdig(run, console);
 }
 
+// An option of the extraction given before a subcommand reaches nothing: the text
+// that says where it belongs, or nothing when there is none.
+std::optional<std::string> misplacedOption(CLI::App& app, CLI::App& command) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() == 0 || option == app.get_help_ptr() || option == app.get_version_ptr()) continue;
+        const std::string name = option->get_name();
+        const std::string commandName = command.get_name();
+        if (command.get_option_no_throw(name))
+            return name + " before '" + commandName + "' is not passed to it; put it after the command: romdig " +
+                   commandName + " ... " + name;
+        return name + " belongs to an extraction (romdig [OPTIONS] IMAGE); '" + commandName + "' does not take it";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
@@ -71,7 +87,14 @@ int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
         edge.err << "romdig: " << e.what() << "\nTry 'romdig --help'.\n";
         return exitNothingDone;
     }
-    if (!app.get_subcommands().empty()) return runSubcommand(edge.out, edge.err);
+    if (!app.get_subcommands().empty()) {
+        if (const auto misplaced = misplacedOption(app, *app.get_subcommands().front())) {
+            edge.err << "romdig: " << *misplaced << "\nTry 'romdig " << app.get_subcommands().front()->get_name()
+                     << " --help'.\n";
+            return exitNothingDone;
+        }
+        return runSubcommand(edge.out, edge.err);
+    }
     return extract(extractOptions, edge);
 }
 

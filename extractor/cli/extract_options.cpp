@@ -30,6 +30,7 @@ RunOptions toRunOptions(const ExtractOptions& options, CellStyle consoleCells, b
     RunOptions run;
     run.imageName = options.image;
     run.summary = options.batch;
+    run.renameCollisions = options.batch;
     if (options.outputFolder) {
         run.outputFolder = *options.outputFolder;
         run.tableInOutputFolder = true;

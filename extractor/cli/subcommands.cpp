@@ -41,7 +41,12 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
         ->option_text("OUT");
     addCicOption(*decompressCommand, decompress->cic);
     decompressCommand->add_flag("-f,--force", decompress->force, "Replace an existing OUT");
-    decompressCommand->footer("Exit status: 0 written, 1 a damaged row (nothing written), 2 nothing done.");
+    decompressCommand->add_flag("--keep-uncovered", decompress->keepUncovered,
+                                "Carry over bytes no row covers (a name database, say) instead of zeros");
+    decompressCommand->add_flag("--md5", decompress->md5, "Print the output's MD5 too, not only its SHA-1");
+    decompressCommand->footer(
+        "Exit status: 0 written, 1 a damaged row or a table that would not read back (nothing written), "
+        "2 nothing done.");
 
     CLI::App* infoCommand = app.add_subcommand("info", "Describe an image: header, checksum, tables, hashes");
     infoCommand->add_option("IMAGE", info->image, "The ROM image")->required();

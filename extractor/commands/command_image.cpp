@@ -18,6 +18,8 @@ std::optional<CommandImage> CommandImage::open(const std::string& path, std::ost
         printError(err, "cannot read " + path + ": no such file, not readable, or a directory.");
         return std::nullopt;
     }
+    image.id_ = image.stored_.id();
+    image.regular_ = image.stored_.isRegularFile();
     image.order_ = detectByteOrder(image.stored());
     if (image.order_ && *image.order_ != ByteOrder::bigEndian) {
         image.converted_.assign(image.stored().begin(), image.stored().end());

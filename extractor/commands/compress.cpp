@@ -10,9 +10,9 @@
 #include "atomic_file.h"
 #include "command_image.h"
 #include "digest.h"
+#include "digest_lines.h"
 #include "layout/compressor.h"
 #include "layout/row_choice.h"
-#include "platform/hash.h"
 #include "platform/path_files.h"
 
 namespace romdig {
@@ -69,8 +69,9 @@ private:
 
 }  // namespace
 
-std::string defaultCompressedName(const std::string& image) {
+std::string defaultCompressedName(const std::string& image, bool besideImage) {
     std::filesystem::path path = toPath(image);
+    if (!besideImage) path = path.filename();
     path.replace_extension();
     if (path.extension() == ".decompressed") path.replace_extension();
     return fromPath(path) + ".compressed.z64";
@@ -90,9 +91,9 @@ int runCompress(const CompressOptions& options, std::ostream& out, std::ostream&
             return 2;
         }
     }
-    const std::string output = options.output.value_or(defaultCompressedName(options.image));
     auto image = CommandImage::open(options.image, err);
     if (!image) return 2;
+    const std::string output = options.output.value_or(defaultCompressedName(options.image, image->isRegularFile()));
     if (!image->order()) {
         printError(err, options.image + " is not a ROM image in any known byte order; nothing written.");
         return 2;
@@ -106,8 +107,8 @@ int runCompress(const CompressOptions& options, std::ostream& out, std::ostream&
         printError(err, output + " is the image given with --like; choose another output with -o.");
         return 2;
     }
-    if (!options.force && pathExists(output)) {
-        printError(err, output + " exists; use -f to replace it.");
+    if (const OutputCheck check = checkOutput(output, options.force); check != OutputCheck::usable) {
+        printError(err, outputRefusalText(output, check));
         return 2;
     }
     image->releaseStored();  // from here on only the big-endian bytes are read
@@ -164,8 +165,9 @@ int runCompress(const CompressOptions& options, std::ostream& out, std::ostream&
     AtomicWriteOptions writeOptions;
     writeOptions.replace = options.force;
     const AtomicWriteResult written = writeFileAtomically(output, pieces, writeOptions);
-    if (written.status == AtomicWriteStatus::exists) {
-        printError(err, output + " exists; use -f to replace it.");
+    if (written.status == AtomicWriteStatus::exists || written.status == AtomicWriteStatus::notRegular) {
+        printError(err, outputRefusalText(output, written.status == AtomicWriteStatus::exists ? OutputCheck::exists
+                                                                                              : OutputCheck::notRegular));
         return 2;
     }
     if (written.status != AtomicWriteStatus::written) {
@@ -180,13 +182,7 @@ int runCompress(const CompressOptions& options, std::ostream& out, std::ostream&
     out << "Boot code: " << (kind ? cicKindName(*kind) : std::string_view("unknown")) << ", checksum ";
     if (stored) out << wordHex(stored->first) << " " << wordHex(stored->second) << " (" << checksumText << ")\n";
     else out << "none\n";
-    if (options.md5) {
-        const ImageDigests hashes = digestImage(bytes);
-        out << "MD5:   " << hashes.md5 << "\n";
-        out << "SHA-1: " << hashes.sha1 << "\n";
-    } else {
-        out << "SHA-1: " << platform::hashHex(platform::HashKind::sha1, bytes) << "\n";
-    }
+    printDigestLines(out, digestImage(bytes, writtenImageDigests(options.md5)));
     return 0;
 }
 

@@ -24,12 +24,13 @@ struct CompressOptions {
 };
 
 // Beside the image, its extension (and a ".decompressed" before it) replaced:
-// "roms/game.decompressed.z64" gives "roms/game.compressed.z64".
-std::string defaultCompressedName(const std::string& image);
+// "roms/game.decompressed.z64" gives "roms/game.compressed.z64". An image that is no
+// regular file gets it in the current folder: "/dev/stdin" gives "stdin.compressed.z64".
+std::string defaultCompressedName(const std::string& image, bool besideImage = true);
 
 // 0: written; 1: a row cannot be laid out, nothing written; 2: nothing done (unreadable
 // image, unknown byte order, no file table, bad row choice, existing output without
-// force, write failure).
+// force, an output that is no regular file, write failure).
 int runCompress(const CompressOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace romdig

@@ -2,6 +2,7 @@
 // an interactive run whatever the image's byte order.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -158,6 +159,45 @@ TEST(BatchRun, ExitStatuses) {
     EXPECT_NE(romdig({"--batch", "-o", "c", "short.z64"}).output.find("failed to export properly"), std::string::npos);
 }
 
+// Two database names that make one file name ("ovl_a" and "xovl_a" both give
+// a.zactor): the later row, when its bytes differ, gets its own file named with its
+// virtual start. Rows with the same bytes share the file. A classic run keeps its
+// questions, and the table file is the same either way.
+TEST(BatchRun, RowsWhoseNamesMeetInOneFileEachKeepTheirBytes) {
+    ScratchDir dir;
+    const std::vector<romgen::Resource> resources = {{"boot", {1, 2, 3, 4}},   {"ovl_a", {5, 6, 7, 8}},
+                                                     {"xovl_a", {9, 9}},       {"ovl_b", {4, 4, 4, 4}},
+                                                     {"yovl_b", {4, 4, 4, 4}}};
+    const auto built = romgen::buildRom(resources, {});
+    writeBytes("game.z64", built.image);
+    char other[32];
+    std::snprintf(other, sizeof other, "a@%08x.zactor", built.rows.at(2).start);
+
+    const auto run = romdig({"--batch", "-o", "out", "game.z64"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.output.find(std::string("File a.zactor was already written by an earlier row with other bytes; "
+                                          "this row goes to ") + other + ".\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Summary: 4 files written, 1 skipped, 0 decoded, 0 failed.\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readBytes("out/a.zactor"), resources[1].data);
+    EXPECT_EQ(readBytes(std::string("out/") + other), resources[2].data);
+    EXPECT_EQ(readBytes("out/b.zactor"), resources[3].data);
+    const auto first = filesIn("out");
+
+    const auto again = romdig({"--batch", "-o", "out", "game.z64"});
+    EXPECT_NE(again.output.find("Summary: 0 files written, 5 skipped,"), std::string::npos) << again.output;
+    EXPECT_TRUE(filesIn("out") == first);
+
+    const auto classic = romdig({"game.z64"}, "n");
+    EXPECT_EQ(classic.status, 0);
+    EXPECT_NE(classic.output.find("File a.zactor already exists but has different filesize.  Delete\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_EQ(readBytes("game.db"), first.at("game.db"));
+}
+
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     for (const std::string option : {"-h", "--help", "-V", "--version"}) {
         std::istringstream in("x");
@@ -197,6 +237,10 @@ TEST(CommandLine, Subcommands) {
         {{"decompress", "-f", "game.z64", "-o", "out.z64"}, 0, ""},
         {{"info"}, 2, "IMAGE"},
         {{"info", "--batch", "game.z64"}, 2, "--batch"},
+        // An extraction's options before a subcommand reach nothing: they are refused.
+        {{"-o", "x.z64", "decompress", "game.z64"}, 2, "--output before 'decompress' is not passed to it"},
+        {{"--batch", "info", "game.z64"}, 2, "--batch belongs to an extraction"},
+        {{"game.z64", "fixcrc", "other.z64"}, 2, "IMAGE before 'fixcrc'"},
     };
     for (const auto& c : cases) {
         std::istringstream in;

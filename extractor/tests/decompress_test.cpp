@@ -113,6 +113,11 @@ void expectRegions(const ByteVector& actual, const ByteVector& expected, const F
     EXPECT_TRUE(actual == expected) << "outside the named regions";
 }
 
+// The fixture's name database at 0x1000 lies where no row reaches.
+const std::string namesLeftOut =
+    "romdig: warning: 55 non-zero bytes that no row covers, from 0x00001000, are left out; --keep-uncovered "
+    "carries them over.\n";
+
 struct CommandRun {
     int status;
     std::string out, err;
@@ -143,12 +148,13 @@ TEST(Decompress, LaysOutEveryRegionInEachByteOrder) {
         writeBytes(c.name, inOrder(f.image, c.order));
         const CommandRun run = decompress({.image = c.name});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, namesLeftOut);
         expectRegions(readBytes("game.decompressed.z64"), expected, f);
         const ImageDigests digests = digestImage(expected);
         EXPECT_NE(run.out.find("9 rows, 4 compressed, 1 without data"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("6102"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("MD5:   " + digests.md5 + "\nSHA-1: " + digests.sha1 + "\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\nSHA-1: " + digests.sha1 + "\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("MD5"), std::string::npos) << "MD5 only when asked for";
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 4) << "a temporary file was left";
 }
@@ -187,7 +193,7 @@ TEST(Decompress, UnknownBootCodeKeepsTheWordsUnlessAKindIsNamed) {
 
     run = decompress({.image = "game.z64", .cic = CicChoice::cic6103, .force = true});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, namesLeftOut);
     EXPECT_TRUE(readBytes("game.decompressed.z64") == expectedLayout(f, CicKind::cic6103));
 }
 

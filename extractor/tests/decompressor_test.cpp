@@ -45,7 +45,7 @@ TEST(DecompressImage, RunPastTheRowEndLeavesTheNextBytesAlone) {
     const auto table = findLayoutTable(image);
     ASSERT_TRUE(table);
     const DecompressedImage result = decompressImage(image, *table);
-    ASSERT_FALSE(result.damagedRow) << result.damage;
+    ASSERT_FALSE(result.failed()) << result.damage;
     const ByteVector& out = result.bytes;
     ASSERT_EQ(out.size(), 0x4000u);  // the end of the row that writes last in address order
     EXPECT_EQ(ByteVector(out.begin() + 0x1F0, out.begin() + 0x200), ByteVector(16, 'x'));
@@ -71,13 +71,14 @@ TEST(DecompressImage, ReportedFinalBytesNeverChange) {
         ASSERT_TRUE(table) << what;
         std::vector<ByteVector> reported;
         std::size_t size = 0;
-        const DecompressedImage result = decompressImage(
-            image, *table, maxDecompressedSize, [&](std::span<std::uint8_t> bytes, std::size_t finalBytes) {
-                EXPECT_TRUE(reported.empty() || finalBytes > reported.back().size()) << what;
-                reported.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(finalBytes));
-                size = bytes.size();
-            });
-        ASSERT_FALSE(result.damagedRow) << result.damage;
+        LayoutOptions options;
+        options.observer = [&](std::span<std::uint8_t> bytes, std::size_t finalBytes) {
+            EXPECT_TRUE(reported.empty() || finalBytes > reported.back().size()) << what;
+            reported.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(finalBytes));
+            size = bytes.size();
+        };
+        const DecompressedImage result = decompressImage(image, *table, options);
+        ASSERT_FALSE(result.failed()) << result.damage;
         ASSERT_FALSE(reported.empty()) << what;
         EXPECT_EQ(reported.back().size(), size) << what;
         for (const auto& prefix : reported)
@@ -109,7 +110,7 @@ TEST(DecompressImage, NamesTheDamagedRow) {
                                .bytes();
         const auto table = findLayoutTable(image);
         ASSERT_TRUE(table) << c.what;
-        const DecompressedImage result = decompressImage(image, *table, c.maxSize);
+        const DecompressedImage result = decompressImage(image, *table, {.maxSize = c.maxSize});
         EXPECT_EQ(result.damagedRow, 2u) << c.what;
         EXPECT_FALSE(result.damage.empty()) << c.what;
     }
