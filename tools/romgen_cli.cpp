@@ -192,7 +192,13 @@ void printLayout(const Built& built, bool withNames, std::ostream& out) {
 std::vector<Resource> loadResources(const CliOptions& options) {
     if (options.manifest.empty()) {
         const std::uint64_t bytes = options.sizeMb ? std::uint64_t{*options.sizeMb} << 20 : defaultImageBytes;
-        return defaultResources(options.seed.value_or(1), options.compress, options.count.value_or(defaultCount), bytes);
+        auto resources =
+            defaultResources(options.seed.value_or(1), options.compress, options.count.value_or(defaultCount), bytes);
+        // Cartridges of decompiled games store each file as a single block.
+        if (options.layout.arrangement == Arrangement::decomp) {
+            for (auto& r : resources) r.blocks = 1;
+        }
+        return resources;
     }
     std::ifstream file(options.manifest);
     if (!file) throw UsageError("cannot open manifest " + options.manifest + ": " + std::strerror(errno));

@@ -27,6 +27,7 @@ const Setup& setup() {
     static const Setup s = [] {
         Setup made;
         auto resources = romgen::defaultResources(11, true, romgen::defaultCount, imageBytes);
+        for (auto& r : resources) r.blocks = 1;  // a cartridge stores each file in one block
         romgen::Layout layout;
         layout.arrangement = romgen::Arrangement::decomp;
         layout.bootCode = romdig::CicKind::cic6102;

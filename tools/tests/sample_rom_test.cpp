@@ -426,6 +426,30 @@ TEST(RomgenCli, WritesTheImageOfAManifest) {
     EXPECT_NE(lines.find(rowLine), std::string::npos) << lines;
 }
 
+// The default set has files in several blocks; the decomp layout takes each as one.
+TEST(RomgenCli, DecompLayoutStoresTheDefaultSetInSingleBlocks) {
+    Scratch scratch;
+    const auto out = scratch.path / "game.z64";
+    const auto severalBlocks = [](const Resource& r) { return r.blocks > 1; };
+    std::uint64_t seed = 1;
+    std::vector<Resource> resources;
+    for (; seed < 100; ++seed) {
+        resources = romgen::defaultResources(seed, true, 300, 3u << 20);
+        if (std::any_of(resources.begin(), resources.end(), severalBlocks)) break;
+    }
+    ASSERT_TRUE(std::any_of(resources.begin(), resources.end(), severalBlocks));
+    std::ostringstream printed, errors;
+    ASSERT_EQ(romgen::runRomgen({out.string(), "--layout", "decomp", "--seed", std::to_string(seed), "--count", "300",
+                                 "--size-mb", "3"},
+                                printed, errors),
+              0)
+        << errors.str();
+    for (auto& r : resources) r.blocks = 1;
+    Layout layout;
+    layout.arrangement = romgen::Arrangement::decomp;
+    EXPECT_EQ(readFile(out), romgen::buildRom(resources, layout).image);
+}
+
 TEST(RomgenCli, BadOptionsAndManifestsGiveStatus2) {
     Scratch scratch;
     const auto manifestWith = [&](const std::string& text) {
