@@ -104,7 +104,7 @@ std::optional<Failure> findTableRow(const LayoutTable& table, const std::vector<
     });
     if (holder == order.end())
         return Failure{std::nullopt, "the file table at " + hex8(tableStart) +
-                                         " lies in no single row, so nothing keeps it in place"};
+                                         " lies in no single row; it keeps its place only inside a plain row (dmadata)"};
     tableRow = *holder;
     if (compress[tableRow]) return Failure{tableRow, "it holds the file table, which cannot lie inside a Yaz0 block"};
     for (auto it = order.begin(); it != holder; ++it) {

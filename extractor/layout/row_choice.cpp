@@ -87,6 +87,7 @@ RowChoice chooseRowsLike(const LayoutTable& table, const LayoutTable& original) 
         if (!isAbsentRow(row)) byStart.emplace(row.start, i);
     }
     std::map<Span, std::size_t> seen;
+    bool anyCompressed = false;
     for (std::size_t k = 0; k < original.rows.size(); ++k) {
         const FileTableRow& wanted = original.rows[k];
         const std::size_t ordinal = seen[{wanted.start, wanted.end}]++;
@@ -102,7 +103,10 @@ RowChoice chooseRowsLike(const LayoutTable& table, const LayoutTable& original) 
             continue;
         }
         choice.compress[*match] = true;
+        anyCompressed = true;
     }
+    if (!anyCompressed && choice.warnings.empty())
+        choice.warnings.push_back("the original has no compressed rows, so none is compressed");
     return choice;
 }
 

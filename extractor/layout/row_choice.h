@@ -34,7 +34,8 @@ RowChoice chooseRowsByIndex(const LayoutTable& table, const std::vector<RowRange
 // The rows `original` stores compressed (word 4 neither 0 nor FFFFFFFF), matched by
 // virtual start: to the row with the same start and end (the k-th of several such to
 // the k-th), else to the first with the same start. A compressed row of `original`
-// with no row with data in `table` to match is a warning.
+// with no row with data in `table` to match is a warning, and so is an original with
+// no compressed row at all (a decompressed image given by mistake, say).
 RowChoice chooseRowsLike(const LayoutTable& table, const LayoutTable& original);
 
 }  // namespace romdig

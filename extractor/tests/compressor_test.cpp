@@ -113,7 +113,7 @@ TEST(CompressImage, RefusesRowsItCannotLayOutBeforeEncoding) {
         {"table row compressed", 2, {0x1080, 0x1093, 0x1080, 0}, 1, 1, "holds the file table"},
         {"compressed before the table", 2, {0x1080, 0x1093, 0x1080, 0}, 0, 0, "would move the table"},
         {"gap before the table", 0, {0, 0xF00, 0, 0}, 99, 1, "would move from 00001000 to 00000F00"},
-        {"table in no row", 1, {0x1000, 0x1070, 0x1000, 0}, 99, std::nullopt, "lies in no single row"},
+        {"table in no row", 1, {0x1000, 0x1070, 0x1000, 0}, 99, std::nullopt, "lies in no single row;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,6 +169,8 @@ TEST(RowChoice, CountsRowsByAddressAndMatchesAnOriginalsRows) {
     EXPECT_EQ(like.compress, (std::vector<bool>{false, false, false, false, false, true, true, false}));
     ASSERT_EQ(like.warnings.size(), 1u);
     EXPECT_NE(like.warnings[0].find("row 8 (00009000-00009100)"), std::string::npos) << like.warnings[0];
+    EXPECT_EQ(chooseRowsLike(h.table, h.table).warnings,
+              std::vector<std::string>{"the original has no compressed rows, so none is compressed"});
 }
 
 }  // namespace
