@@ -53,14 +53,18 @@ const Setup& setup() {
     return s;
 }
 
-void compressTwoThreads(benchmark::State& state) {
+void compressOn(benchmark::State& state, unsigned threads) {
     const auto& s = setup();
     for (auto _ : state) {
-        auto result = romdig::compressImage(s.decompressed, s.table, s.compress, {.threads = 2});
+        auto result = romdig::compressImage(s.decompressed, s.table, s.compress, {.threads = threads});
         benchmark::DoNotOptimize(result.bytes.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.rowBytes));
 }
+
+void compressTwoThreads(benchmark::State& state) { compressOn(state, 2); }
+// The layout's own cost: the same command on one thread.
+void compressOneThread(benchmark::State& state) { compressOn(state, 1); }
 
 // The same encoder over the same rows, one after the other on this thread.
 void encodeOneThread(benchmark::State& state) {
@@ -77,11 +81,12 @@ void encodeOneThread(benchmark::State& state) {
 }
 
 BENCHMARK(compressTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(compressOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(encodeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     setup();  // the image is built before anything is timed
-    return bench::runWithRatios(argc, argv, {{"compressTwoThreads", "encodeOneThread"}});
+    return bench::runWithRatios(argc, argv, {{"compressTwoThreads", "encodeOneThread"}, {"compressOneThread", "encodeOneThread"}});
 }

@@ -164,27 +164,31 @@ std::vector<std::vector<std::uint8_t>> encodeRows(Bytes image, const LayoutTable
     return blocks;
 }
 
+// Writes each output byte once: rows in offset order, zeros only in the gaps between them.
 void assemble(Bytes image, const LayoutTable& table, const std::vector<std::size_t>& order,
               const std::vector<std::vector<std::uint8_t>>& blocks, const std::vector<bool>& compress,
               const Placement& placement, CompressedImage& result) {
     auto& out = result.bytes;
-    out.assign(roundUp(placement.end, compressedSizeStep), 0);
+    const std::uint64_t size = roundUp(placement.end, compressedSizeStep);
+    out.reserve(size);
     result.rows = table.rows;
     for (const std::size_t i : order) {
         const FileTableRow& row = table.rows[i];
         if (!hasData(row)) continue;  // keeps its FFFFFFFF words and takes no room
         const std::uint64_t at = placement.offset[i];
+        out.resize(at, 0);
         if (compress[i]) {
-            std::copy(blocks[i].begin(), blocks[i].end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+            out.insert(out.end(), blocks[i].begin(), blocks[i].end());
             result.rows[i].storedEnd = static_cast<std::uint32_t>(roundUp(at + blocks[i].size(), rowStep));
         } else {
-            std::copy_n(image.begin() + row.start, row.end - row.start, out.begin() + static_cast<std::ptrdiff_t>(at));
+            out.insert(out.end(), image.begin() + row.start, image.begin() + row.end);
             result.rows[i].storedEnd = 0;
         }
         result.rows[i].storedStart = static_cast<std::uint32_t>(at);
     }
+    out.resize(placement.end, 0);
     // Cartridge padding counts up: the byte at offset i is i mod 256.
-    for (std::uint64_t i = placement.end; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(i);
+    for (std::uint64_t i = placement.end; i < size; ++i) out.push_back(static_cast<std::uint8_t>(i));
     // The table's row has not moved, so the table is rewritten where it was.
     for (std::size_t i = 0; i < result.rows.size(); ++i) {
         std::uint8_t* at = out.data() + table.offset + 16 * i;
