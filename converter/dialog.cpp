@@ -178,6 +178,11 @@ std::string_view formatsAddress() {
     return "byte-orders.md";
 }
 
+std::string documentFailureText(std::string_view path, bool missing) {
+    return "Impossibile aprire il documento \"" + std::string(path) + "\": " +
+           (missing ? "il file non esiste." : "nessun programma installato riesce ad aprirlo.");
+}
+
 void aboutCommand(int id, AboutWindowPort& about) {
     switch (id) {
     case ids::aboutOkButton:
