@@ -58,7 +58,7 @@ std::optional<std::string> misplacedOption(CLI::App& app, CLI::App& command) {
 
 int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
     CLI::App app("Takes a Nintendo 64 ROM image apart into its resource files.\n"
-                 "Also: romdig decompress|info|fixcrc IMAGE (see romdig COMMAND --help).",
+                 "Also: romdig decompress|compress|info|fixcrc IMAGE (see romdig COMMAND --help).",
                  "romdig");
     app.set_version_flag("-V,--version", "romdig " ROMTOOLS_VERSION);
     app.footer(
@@ -69,7 +69,8 @@ int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
         "2 nothing done (bad usage or unusable image), 255 a block file not created.");
     ExtractOptions extractOptions;
     addExtractOptions(app, extractOptions);
-    const auto runSubcommand = addSubcommands(app);
+    const auto runSubcommand =
+        addSubcommands(app, edge.outIsTerminal ? std::optional(edge.cellStyle) : std::nullopt);
     app.require_subcommand(0, 1);
 
     // CLI11 takes the arguments last to first.

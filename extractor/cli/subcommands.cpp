@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
+#include "compress.h"
 #include "decompress.h"
 #include "fixcrc.h"
 #include "info.h"
@@ -26,7 +27,8 @@ void addCicOption(CLI::App& command, CicChoice& choice) {
 
 }  // namespace
 
-std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App& app) {
+std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App& app,
+                                                                      std::optional<CellStyle> progressBar) {
     // The options outlive this call: the returned command reads them after parsing.
     auto decompress = std::make_shared<DecompressOptions>();
     auto info = std::make_shared<InfoOptions>();
@@ -58,7 +60,30 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     fixcrcCommand->footer("Exit status: 0 correct (now or already), 1 --check found them wrong,\n"
                           "2 nothing done.");
 
+    auto compress = std::make_shared<CompressOptions>();
+    compress->progressBar = progressBar;
+    CLI::App* compressCommand =
+        app.add_subcommand("compress", "Write a cartridge image from a decompressed one, chosen files as Yaz0");
+    compressCommand->add_option("IMAGE", compress->image, "The decompressed ROM image")->required();
+    compressCommand->add_option("-o,--output", compress->output, "Output (default: IMAGE.compressed.z64, without .decompressed)")
+        ->option_text("OUT");
+    CLI::Option* like = compressCommand
+        ->add_option("--like", compress->like, "Compress the files that are compressed in ORIGINAL")
+        ->option_text("ORIGINAL");
+    compressCommand
+        ->add_option("--rows", compress->rows, "Compress these rows, counted by address from 0 (the header): 0-1,3,5-9")
+        ->option_text("LIST")
+        ->excludes(like);
+    addCicOption(*compressCommand, compress->cic);
+    compressCommand->add_option("-j,--jobs", compress->threads, "Encoding threads (default: one per core)")
+        ->check(CLI::Range(1u, 1024u))
+        ->option_text("N");
+    compressCommand->add_flag("-f,--force", compress->force, "Replace an existing OUT");
+    compressCommand->add_flag("--md5", compress->md5, "Print the MD5 as well as the SHA-1");
+    compressCommand->footer("Exit status: 0 written, 1 a row cannot be laid out (nothing written), 2 nothing done.");
+
     return [=, &app](std::ostream& out, std::ostream& err) -> int {
+        if (app.got_subcommand(compressCommand)) return runCompress(*compress, out, err);
         if (app.got_subcommand(decompressCommand)) return runDecompress(*decompress, out, err);
         if (app.got_subcommand(infoCommand)) return runInfo(*info, out, err);
         if (app.got_subcommand(fixcrcCommand)) return runFixcrc(*fixcrc, out, err);
