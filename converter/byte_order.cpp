@@ -17,6 +17,21 @@ ByteOrder orderFromFirstByte(std::optional<std::uint8_t> firstByte) {
     }
 }
 
+ByteOrder orderFromFirstWord(const std::uint8_t* first4) {
+    static constexpr struct {
+        std::uint8_t bytes[4];
+        ByteOrder order;
+    } words[] = {
+        {{0x80, 0x37, 0x12, 0x40}, ByteOrder::BigEndian},
+        {{0x40, 0x12, 0x37, 0x80}, ByteOrder::LittleEndian},
+        {{0x37, 0x80, 0x40, 0x12}, ByteOrder::DoctorV64},
+    };
+    for (const auto& word : words) {
+        if (std::memcmp(first4, word.bytes, 4) == 0) return word.order;
+    }
+    return ByteOrder::None;
+}
+
 std::string_view orderText(ByteOrder order) {
     switch (order) {
     case ByteOrder::BigEndian: return "Big Endian [ A B C D ]";

@@ -21,6 +21,11 @@ enum class ByteOrder : int {
 // unknown byte give None.
 ByteOrder orderFromFirstByte(std::optional<std::uint8_t> firstByte);
 
+// The order of an image whose first four bytes are 80 37 12 40 in one of the
+// three orders; None for any other four bytes. Stricter than the first byte
+// alone, for runs over many files that must leave everything else alone.
+ByteOrder orderFromFirstWord(const std::uint8_t* first4);
+
 // What the order label shows, e.g. "Doctor V64 [ B A D C ]".
 std::string_view orderText(ByteOrder order);
 

@@ -170,12 +170,26 @@ void ConverterDialog::showMessage(std::string_view text) {
     window_.showMessage(text);
 }
 
+// The Windows release carries its pages as plain text, which any Windows opens.
 std::string_view guideAddress() {
+#ifdef _WIN32
+    return "README.txt";
+#else
     return "README.md";
+#endif
 }
 
 std::string_view formatsAddress() {
+#ifdef _WIN32
+    return "byte-orders.txt";
+#else
     return "byte-orders.md";
+#endif
+}
+
+std::string documentFailureText(std::string_view path, bool missing) {
+    return "Impossibile aprire il documento \"" + std::string(path) + "\": " +
+           (missing ? "il file non esiste." : "nessun programma installato riesce ad aprirlo.");
 }
 
 void aboutCommand(int id, AboutWindowPort& about) {

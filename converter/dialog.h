@@ -120,6 +120,10 @@ private:
 std::string_view guideAddress();
 std::string_view formatsAddress();
 
+// What the About window says when a page cannot be opened: the document at
+// `path` is missing, or no program opened it.
+std::string documentFailureText(std::string_view path, bool missing);
+
 // The About window's command handling.
 void aboutCommand(int id, AboutWindowPort& about);
 

@@ -58,7 +58,8 @@ std::string readFailureText(const ImageRead& read, const std::string& path) {
                std::to_string(read.size) + " byte)." + unchanged;
     case ImageRead::Failure::Read:
         return "Impossibile leggere la ROM " + quoted(path) + ": " + errorText(read.error) + "." + unchanged;
-    case ImageRead::Failure::None: break;
+    case ImageRead::Failure::None:
+    case ImageRead::Failure::NotImage: break;  // the window reads any file
     }
     return {};
 }
@@ -175,9 +176,9 @@ void SwapCommand::afterRead() {
     auto self = shared_from_this();
     runner_.run(
         [self](const StepRunner::Report& report) {
+            // The backup belongs to whoever owns the image, as the image does.
             self->error_ = writeFileAtomically(self->backupName_, self->image_.data(), self->image_.size(),
-                                               self->read_.identity.mode,
-                                               stageProgress(report, backupStage, self->image_));
+                                               self->read_.identity, stageProgress(report, backupStage, self->image_));
         },
         [self] { self->afterBackup(); });
 }

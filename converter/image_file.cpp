@@ -11,7 +11,7 @@ constexpr std::size_t convertChunk = std::size_t{8} << 20;  // a multiple of eve
 }  // namespace
 
 ImageRead readImageFile(const std::string& path, ImageBuffer& image, const ByteProgress& progress,
-                        ImageAccess access) {
+                        ImageAccess access, ImageCheck check) {
     ImageRead result;
     FileHandle file;
     result.error = access == ImageAccess::Update ? openForUpdate(path, file, result.size)
@@ -23,6 +23,21 @@ ImageRead readImageFile(const std::string& path, ImageBuffer& image, const ByteP
     if ((result.error = identify(file.get(), result.identity))) {
         result.failure = ImageRead::Failure::Open;
         return result;
+    }
+    if (check == ImageCheck::RomOnly) {
+        // The first word decides before memory is taken for the rest.
+        if (result.size > largestRom) {
+            result.failure = ImageRead::Failure::NotImage;
+            return result;
+        }
+        if ((result.error = readStart(file.get(), result.firstBytes, 4, result.firstCount))) {
+            result.failure = ImageRead::Failure::Read;
+            return result;
+        }
+        if (result.firstCount < 4 || orderFromFirstWord(result.firstBytes) == ByteOrder::None) {
+            result.failure = ImageRead::Failure::NotImage;
+            return result;
+        }
     }
     if (!image.fit(result.size)) {
         result.failure = ImageRead::Failure::TooLarge;

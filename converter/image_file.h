@@ -13,20 +13,31 @@
 namespace orderflip {
 
 struct ImageRead {
-    enum class Failure { None, Open, TooLarge, Read };
+    enum class Failure { None, Open, TooLarge, Read, NotImage };
     Failure failure = Failure::None;
     int error = 0;           // for Open and Read
     std::uint64_t size = 0;  // the file's length
     FileIdentity identity;   // which file, and which version of it, was read
+    // For NotImage: the first bytes found, up to four.
+    std::uint8_t firstBytes[4] = {};
+    std::size_t firstCount = 0;
 };
 
 // How the image is opened: to be written back, or only to be read.
 enum class ImageAccess { Update, ReadOnly };
 
+// No cartridge comes near this; a larger file is no image.
+inline constexpr std::uint64_t largestRom = std::uint64_t{1} << 30;
+
+// Which files count as images: any (the window, which shows what it finds), or
+// only those whose first word is 80 37 12 40 in one of the three orders and that
+// are no larger than largestRom, checked before anything else is read.
+enum class ImageCheck { Any, RomOnly };
+
 // Reads the whole image at `path`, which must be a regular file open to writing
 // (or, ReadOnly, to reading), into `image`, reusing the memory it already holds.
 ImageRead readImageFile(const std::string& path, ImageBuffer& image, const ByteProgress& progress = {},
-                        ImageAccess access = ImageAccess::Update);
+                        ImageAccess access = ImageAccess::Update, ImageCheck check = ImageCheck::Any);
 
 // Converts the whole buffer from `from` to `to`, a few megabytes at a time.
 void convertInSteps(ImageBuffer& image, ByteOrder from, ByteOrder to, const ByteProgress& progress = {});

@@ -20,8 +20,9 @@ public:
     std::ostream& out() { return out_; }
     std::ostream& err() { return err_; }
 
-    // The lines about each file: this console, or one that prints nothing when the
-    // run is quiet. Problems always go to the console itself.
+    // Lines that only report progress (the banner, the phases, each file): this
+    // console, or one that prints nothing when the run is quiet. Questions, warnings
+    // and problems always go to the console itself.
     Console& detail() { return silent_ ? *silent_ : *this; }
     void setQuiet(bool quiet);
     Console& operator<<(std::string_view text);

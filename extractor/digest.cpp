@@ -4,8 +4,10 @@
 
 namespace romdig {
 
-StreamingDigests::StreamingDigests()
-    : md5_([this] { follow(0, results_.md5); }), sha1_([this] { follow(1, results_.sha1); }) {}
+StreamingDigests::StreamingDigests(DigestChoice choice) {
+    if (choice.md5) md5_ = std::thread([this] { follow(0, results_.md5); });
+    if (choice.sha1) sha1_ = std::thread([this] { follow(1, results_.sha1); });
+}
 
 StreamingDigests::~StreamingDigests() {
     {
@@ -13,6 +15,10 @@ StreamingDigests::~StreamingDigests() {
         abandoned_ = true;
     }
     changed_.notify_all();
+    stop();
+}
+
+void StreamingDigests::stop() {
     if (md5_.joinable()) md5_.join();
     if (sha1_.joinable()) sha1_.join();
 }
@@ -31,8 +37,7 @@ ImageDigests StreamingDigests::finish() {
         finished_ = true;
     }
     changed_.notify_all();
-    md5_.join();
-    sha1_.join();
+    stop();
     return results_;
 }
 
@@ -57,8 +62,8 @@ void StreamingDigests::follow(int kind, std::string& result) {
     result = hasher.finishHex();
 }
 
-ImageDigests digestImage(Bytes data) {
-    StreamingDigests digests;
+ImageDigests digestImage(Bytes data, DigestChoice choice) {
+    StreamingDigests digests(choice);
     digests.advance(data);
     return digests.finish();
 }

@@ -10,27 +10,33 @@
 
 namespace romdig {
 
+// Empty for a hash that was not asked for.
 struct ImageDigests {
     std::string md5, sha1;
 };
 
-// Both hashes of bytes that become final front to back, each on a thread of its own
-// that follows the caller's progress, so that hashing overlaps making the bytes.
+struct DigestChoice {
+    bool md5 = true, sha1 = true;
+};
+
+// The chosen hashes of bytes that become final front to back, each on a thread of its
+// own that follows the caller's progress, so that hashing overlaps making the bytes.
 class StreamingDigests {
 public:
-    StreamingDigests();
-    // Stops both threads; their hashes are dropped unless finish() was called.
+    explicit StreamingDigests(DigestChoice choice = {});
+    // Stops the threads; their hashes are dropped unless finish() was called.
     ~StreamingDigests();
     StreamingDigests(const StreamingDigests&) = delete;
     StreamingDigests& operator=(const StreamingDigests&) = delete;
 
     // `finalPrefix` is final and stays where it is; each call's prefix extends the last.
     void advance(Bytes finalPrefix);
-    // The hashes of the last prefix advanced to, once both threads have caught up.
+    // The hashes of the last prefix advanced to, once the threads have caught up.
     ImageDigests finish();
 
 private:
     void follow(int kind, std::string& result);
+    void stop();
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -41,7 +47,7 @@ private:
     std::thread md5_, sha1_;
 };
 
-// Both hashes at once, each on its own thread.
-ImageDigests digestImage(Bytes data);
+// The chosen hashes at once, each on its own thread.
+ImageDigests digestImage(Bytes data, DigestChoice choice = {});
 
 }  // namespace romdig

@@ -1,6 +1,7 @@
 #include "discovery.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -145,14 +146,47 @@ NameDatabase scanNameDatabase(Bytes image, ByteOrder order, Console& console, Pr
     if (question.continuing()) bar.erase();
     if (!result.found) return result;
 
-    console << "Object name database located in ROM image.  Scanning...\n";
+    console.detail() << "Object name database located in ROM image.  Scanning...\n";
     result.names = collectNames(image, order, result.position, result.end);
-    console << "Scan complete.  Resulting size of database: " << std::int64_t(result.names.size()) << "\n";
+    console.detail() << "Scan complete.  Resulting size of database: " << std::int64_t(result.names.size()) << "\n";
     return result;
 }
 
+namespace {
+
+// What makeromInWindow finds first over a big-endian image, by looking at each 'k'
+// (rarer than 'm' in text) and then applying the window rule: a start at most one
+// byte into an 8-byte window that the scan reads.
+std::optional<std::uint32_t> firstMakeromBigEndian(Bytes image) {
+    static constexpr std::string_view magic = "makerom";
+    constexpr std::size_t kAt = 2;
+    if (image.size() < 9) return std::nullopt;
+    // The last window starts at size - 9, so a start lies at size - 8 at most.
+    const std::size_t lastStart = image.size() - 8;
+    const std::uint8_t* const base = image.data();
+    for (std::size_t from = kAt; from <= lastStart + kAt;) {
+        const auto* k = static_cast<const std::uint8_t*>(std::memchr(base + from, 'k', lastStart + kAt + 1 - from));
+        if (!k) return std::nullopt;
+        const auto at = static_cast<std::size_t>(k - base) - kAt;
+        const bool inWindow = at % 8 == 1 || (at % 8 == 0 && at + 9 <= image.size());
+        if (inWindow && std::memcmp(base + at, magic.data(), magic.size()) == 0) return static_cast<std::uint32_t>(at);
+        from = at + kAt + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 NameDatabase findNameDatabase(Bytes image, ByteOrder order) {
     NameDatabase result;
+    if (order == ByteOrder::bigEndian) {
+        if (const auto at = firstMakeromBigEndian(image)) {
+            result.found = true;
+            result.position = *at;
+            result.names = collectNames(image, order, *at, result.end);
+        }
+        return result;
+    }
     const std::int64_t end = static_cast<std::int64_t>(image.size()) - 8;
     for (std::int64_t offset = 0; offset < end; offset += 8) {
         if (const auto at = makeromInWindow(image, offset, order)) {
@@ -183,9 +217,9 @@ FileTable scanFileTable(Bytes image, ByteOrder order, std::uint32_t start, Conso
     if (question.continuing()) bar.erase();
     if (tableStart < 0) return table;
 
-    console << "Address database located in ROM image.  Scanning...\n";
+    console.detail() << "Address database located in ROM image.  Scanning...\n";
     table = readFileTable(image, order, static_cast<std::uint32_t>(tableStart));
-    console << "Scan complete.  Resulting size of database: " << std::int64_t(table.size()) << "\n";
+    console.detail() << "Scan complete.  Resulting size of database: " << std::int64_t(table.size()) << "\n";
     return table;
 }
 

@@ -29,6 +29,7 @@ struct FileTable {
 // One row of the file table as stored.
 struct FileTableRow {
     std::uint32_t start = 0, end = 0, storedStart = 0, storedEnd = 0;
+    bool operator==(const FileTableRow&) const = default;
 };
 
 // With `continueUnasked`, a scan that leaves the usual area goes on as if the user

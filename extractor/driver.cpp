@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "console.h"
@@ -24,13 +26,13 @@ std::optional<ByteOrder> chooseByteOrder(Bytes image, const PresetAnswers& answe
     if (order) {
         switch (*order) {
         case ByteOrder::bigEndian:
-            console << "Byte order is little endian.\n";
+            console.detail() << "Byte order is little endian.\n";
             break;
         case ByteOrder::pairSwapped:
-            console << "Byte order is big endian.  Byteswapping enabled.\n";
+            console.detail() << "Byte order is big endian.  Byteswapping enabled.\n";
             break;
         case ByteOrder::wordSwapped:
-            console << "Byte order is word-swapped (n64).  Byteswapping enabled.\n";
+            console.detail() << "Byte order is word-swapped (n64).  Byteswapping enabled.\n";
             break;
         }
         return order;
@@ -59,13 +61,15 @@ std::optional<ByteOrder> chooseByteOrder(Bytes image, const PresetAnswers& answe
 
 // Takes an exported file's bytes in the image's byte order and writes its blocks.
 // A file just written whole holds the row's stored bytes, so those are taken from
-// the image in memory instead of being read back.
-UnpackResult unpackFile(const WrittenRow& written, Bytes storedBytes, ByteOrder order, OutputFolder& folder,
-                        Console& console) {
+// the image in memory instead of being read back, and the blocks decoded from them
+// serve the next row too when it stores the same bytes (`keep`).
+UnpackResult unpackFile(const WrittenRow& written, Bytes storedBytes, StoredRange range, bool keep, ByteOrder order,
+                        OutputFolder& folder, UnpackCache& cache, Console& console) {
     console.detail() << "Decompressing " << written.fileName << "...\n";
+    const std::optional<StoredRange> from = written.fresh ? std::optional(range) : std::nullopt;
     std::vector<std::uint8_t> copy;
     Bytes data = storedBytes;
-    if (!written.fresh || order != ByteOrder::bigEndian) {
+    if ((!written.fresh || order != ByteOrder::bigEndian) && !(from && cache.holds(*from))) {
         if (written.fresh)
             copy.assign(storedBytes.begin(), storedBytes.end());
         else if (written.file)
@@ -73,7 +77,7 @@ UnpackResult unpackFile(const WrittenRow& written, Bytes storedBytes, ByteOrder 
         toBigEndian(copy, order);
         data = copy;
     }
-    return unpackYaz0Blocks(data, written.fileName, folder, console);
+    return unpackYaz0Blocks(data, written.fileName, folder, console, &cache, from, keep);
 }
 
 // Replaces the table file through its own folder, which need not be the output folder.
@@ -84,18 +88,46 @@ bool writeTableFile(const std::string& path, Bytes bytes, FileId image) {
     return folder.write(name, bytes).status == WriteStatus::written;
 }
 
+// The file names the rows of a batch run have taken so far, so that two rows whose
+// names map to the same file do not share it.
+class NameClaims {
+public:
+    // `name`, or when an earlier row took it with other bytes, the name with the row's
+    // virtual start before the extension: "a.zactor" becomes "a@00012340.zactor".
+    std::string nameFor(const std::string& name, Bytes image, const ResourceRow& row,
+                        std::uint32_t virtualStart) const {
+        const auto taken = claims_.find(name);
+        if (taken == claims_.end() || sameBytes(image, taken->second, row)) return name;
+        const auto dot = name.rfind('.');
+        const std::size_t at = dot == std::string::npos ? name.size() : dot;
+        return name.substr(0, at) + "@" + hexWord(virtualStart) + name.substr(at);
+    }
+    void claim(const std::string& name, const ResourceRow& row) { claims_.emplace(name, row); }
+
+private:
+    static bool sameBytes(Bytes image, const ResourceRow& a, const ResourceRow& b) {
+        const Bytes first = storedBytes(image, a);
+        const Bytes second = storedBytes(image, b);
+        return a.rawLength == b.rawLength && std::equal(first.begin(), first.end(), second.begin(), second.end());
+    }
+    std::unordered_map<std::string, ResourceRow> claims_;
+};
+
 enum class ExportEnd { complete, aborted, unpackFailed };
 
 ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames, const FileTable& table,
                           OutputFolder& folder, const std::string& dbName, FileId imageId,
-                          const PresetAnswers& answers, Console& console, ProgressBar& bar, RunTally& tally) {
-    console << "Initiating smart scan...\n"
-               "Phase 1: Extracting data identified in database.\n";
+                          const PresetAnswers& answers, bool renameCollisions, Console& console, ProgressBar& bar,
+                          RunTally& tally) {
+    console.detail() << "Initiating smart scan...\n"
+                        "Phase 1: Extracting data identified in database.\n";
     if (rowNames.names.empty() || !rowNames.useNames)
-        console << "NOTE: Only map and scene files can be auto-detected at this point.  Additional\n"
-                   "filetypes may be introduced later in product development.\n";
+        console.detail() << "NOTE: Only map and scene files can be auto-detected at this point.  Additional\n"
+                            "filetypes may be introduced later in product development.\n";
 
     ExportWriter writer(image, folder, console, bar, answers.existing);
+    UnpackCache unpackCache;
+    NameClaims claims;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const RowPlan plan = planRow(rowNames, table, i, console.out());
         if (!plan.hasStoredBytes) {
@@ -103,14 +135,24 @@ ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames
             ++tally.skipped;
             continue;
         }
-        const std::string& name = plan.fileName;
+        std::string name = plan.fileName;
         if (name.empty()) {
             console << "Critical error: filename did not generate on " << std::int64_t(i)
                     << " iteration.  Terminating program.\n";
             return ExportEnd::aborted;
         }
         const ResourceRow row{plan.named, table.colRawLength[i], table.colRealAddress[i], table.colRealLength[i]};
+        if (renameCollisions) {
+            const std::string own = claims.nameFor(name, image, row, table.colRawAddress[i]);
+            if (own != name) {
+                console << "File " << name
+                        << " was already written by an earlier row with other bytes; this row goes to " << own
+                        << ".\n";
+                name = own;
+            }
+        }
         const WrittenRow written = writer.write(name, row);
+        if (renameCollisions && written.file) claims.claim(name, row);
         switch (written.outcome) {
         case RowOutcome::written:
             ++tally.written;
@@ -124,7 +166,11 @@ ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames
         }
         if (written.compressed) {
             const Bytes stored = written.fresh ? storedBytes(image, row) : Bytes{};
-            const UnpackResult unpacked = unpackFile(written, stored, order, folder, console);
+            const StoredRange range{table.colRealAddress[i], table.colRealLength[i]};
+            const bool nextStoresTheSame = i + 1 < table.size() && table.colRealAddress[i + 1] == range.start &&
+                                           table.colRealLength[i + 1] == range.length;
+            const UnpackResult unpacked =
+                unpackFile(written, stored, range, nextStoresTheSame, order, folder, unpackCache, console);
             tally.decoded += unpacked.blockFiles;
             tally.failed += unpacked.damagedBlocks;
             if (unpacked.status == UnpackStatus::cannotCreate) return ExportEnd::unpackFailed;
@@ -133,14 +179,14 @@ ExportEnd exportResources(Bytes image, ByteOrder order, const RowNames& rowNames
             addExtension(folder, written.fileName, written.file, order, console);
     }
 
-    console << "Phase 1 complete.\n"
-               "Phase 3: Exporting file tables for reference purposes.\n";
+    console.detail() << "Phase 1 complete.\n"
+                        "Phase 3: Exporting file tables for reference purposes.\n";
     if (!writeTableFile(dbName, tableFileBytes(rowNames, table), imageId)) {
         console << "Could not create file " << dbName << ".  File tables not saved.\n";
         ++tally.failed;
     }
-    console << "Phase 3 complete.\n"
-               "Smart extraction complete.\n";
+    console.detail() << "Phase 3 complete.\n"
+                        "Smart extraction complete.\n";
     return ExportEnd::complete;
 }
 
@@ -152,11 +198,12 @@ void printSummary(const RunTally& tally, Console& console) {
 }  // namespace
 
 int runRomdig(const RunOptions& options, Console& console) {
-    console << "Romdig 1.1\n"
-               "WARNING: This program may violate copyright laws when applied to certain\n"
-               "commercial ROMs.  Use at your own risk.\n"
-               "WARNING: This program supports uncompressed ROMs and ROMs utilizing the\n"
-               "YAZ0 algorithm.  ZLIB and other compression algorithms are not supported.\n";
+    // A quiet run shows only what needs attention: not the banner, the phases or the files.
+    console.detail() << "Romdig 1.1\n"
+                        "WARNING: This program may violate copyright laws when applied to certain\n"
+                        "commercial ROMs.  Use at your own risk.\n"
+                        "WARNING: This program supports uncompressed ROMs and ROMs utilizing the\n"
+                        "YAZ0 algorithm.  ZLIB and other compression algorithms are not supported.\n";
     if (options.pause) options.pause();
 
     std::string imageName = options.imageName.value_or("");
@@ -168,6 +215,10 @@ int runRomdig(const RunOptions& options, Console& console) {
     const LoadedImage loaded = loadImage(imageName);
     if (loaded.status() == ImageStatus::tooLarge) {
         console.err() << "File is too large to be a ROM image.\n";
+        return exitNothingDone;
+    }
+    if (loaded.status() == ImageStatus::shrank) {
+        console.err() << "File grew shorter while it was read; another program is changing it.\n";
         return exitNothingDone;
     }
     if (loaded.status() != ImageStatus::ok) {
@@ -199,11 +250,13 @@ int runRomdig(const RunOptions& options, Console& console) {
     if (table.size() > 0) {
         const RowNames rowNames{database.names, choice == Reconciliation::useNames};
         ProgressBar exportBar(console.out(), options.cellStyle);
-        const std::string dbName = options.tableInOutputFolder
+        // Never beside a device or a pipe ("/dev/stdin" gives "./stdin.db").
+        const bool tableInOutputFolder = options.tableInOutputFolder || !loaded.isRegularFile();
+        const std::string dbName = tableInOutputFolder
                                        ? options.outputFolder + "/" + tableFileName(splitPath(imageName).second)
                                        : tableFileName(imageName);
-        switch (exportResources(image, *order, rowNames, table, folder, dbName, loaded.id(), answers, console,
-                                exportBar, tally)) {
+        switch (exportResources(image, *order, rowNames, table, folder, dbName, loaded.id(), answers,
+                                options.renameCollisions, console, exportBar, tally)) {
         case ExportEnd::complete:
             break;
         case ExportEnd::aborted:
@@ -212,7 +265,7 @@ int runRomdig(const RunOptions& options, Console& console) {
             return exitUnpackFailed;
         }
     }
-    console << "Extraction process complete.\n";
+    console.detail() << "Extraction process complete.\n";
     if (options.summary) printSummary(tally, console);
     return tally.failed > 0 ? exitIncomplete : exitDone;
 }

@@ -28,6 +28,9 @@ struct RunOptions {
     std::string outputFolder = ".";        // where resources and block files go; must exist
     bool tableInOutputFolder = false;      // the table file goes into the output folder, named
                                            // after the image's own file name, not beside the image
+                                           // (always so for an image that is no regular file)
+    bool renameCollisions = false;         // a row whose file name an earlier row of the run took,
+                                           // with other bytes, gets its virtual start in the name
 };
 
 // What a run did with its files.

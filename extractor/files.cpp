@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "platform/memory.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -9,7 +11,8 @@ namespace {
 
 // Reads up to `limit` bytes, to the end of the file or stream: a regular file is
 // taken at its size, anything else (a pipe) grows as it delivers.
-bool readToEnd(InputFile& file, std::uint64_t limit, std::vector<std::uint8_t>& data) {
+template <class Buffer>
+bool readToEnd(InputFile& file, std::uint64_t limit, Buffer& data) {
     const bool regular = file.isRegular();
     std::uint64_t got = 0;
     data.resize(regular ? std::min(file.size(), limit) : std::min<std::uint64_t>(limit, 1 << 16));
@@ -39,55 +42,38 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::
     return data;
 }
 
-LoadedImage::LoadedImage(LoadedImage&& other) noexcept { *this = std::move(other); }
-
-LoadedImage& LoadedImage::operator=(LoadedImage&& other) noexcept {
-    if (this != &other) {
-        release();
-        status_ = other.status_;
-        id_ = other.id_;
-        mapping_ = std::move(other.mapping_);
-        copy_ = std::move(other.copy_);
-        view_ = mapping_.isMapped() ? mapping_.bytes() : std::span<const std::uint8_t>(copy_);
-        other.view_ = {};
-    }
-    return *this;
-}
-
-LoadedImage::~LoadedImage() { release(); }
-
-void LoadedImage::release() {
-    mapping_ = FileMapping();
-    view_ = {};
-}
-
 LoadedImage loadImage(const std::string& path) {
-    LoadedImage image;
     InputFile file(path);
+    return loadImage(file);
+}
+
+LoadedImage loadImage(InputFile& file) {
+    LoadedImage image;
     if (!file.isOpen()) return image;
     image.id_ = file.id();
     const bool regular = file.isRegular();
+    image.regular_ = regular;
     if (regular && file.size() >= imageLimit) {
         image.status_ = ImageStatus::tooLarge;
         return image;
     }
-    // Mapping spares the copy and the zeroed pages a read would need.
-    if (file.size() > 0 && regular) {
-        image.mapping_ = file.map();
-        if (image.mapping_.isMapped()) {
-            image.view_ = image.mapping_.bytes();
-            image.status_ = ImageStatus::ok;
-            return image;
-        }
+    if (regular) {
+        // Every byte is read into place: no zeroing first, and large pages to fill.
+        image.bytes_.resize(file.size());
+        platform::adviseLargePages(image.bytes_);
     }
     // A stream that fills the whole limit holds 2 GiB or more.
-    if (!readToEnd(file, imageLimit, image.copy_)) return image;
-    if (image.copy_.size() >= imageLimit) {
-        image.copy_ = {};
+    if (!readToEnd(file, imageLimit, image.bytes_)) return image;
+    if (regular && image.bytes_.size() < file.size()) {
+        image.bytes_ = {};
+        image.status_ = ImageStatus::shrank;
+        return image;
+    }
+    if (image.bytes_.size() >= imageLimit) {
+        image.bytes_ = {};
         image.status_ = ImageStatus::tooLarge;
         return image;
     }
-    image.view_ = image.copy_;
     image.status_ = ImageStatus::ok;
     return image;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_buffer.h"
 #include "platform/input_file.h"
 #include "platform/output_folder.h"
 
@@ -17,37 +18,36 @@ namespace romdig {
 std::optional<std::vector<std::uint8_t>> readFile(const std::string& path,
                                                   std::uint64_t limit = UINT64_MAX);
 
-enum class ImageStatus { ok, cannotOpen, tooLarge };
-
-// A ROM image held in memory: mapped from its file, or read whole where the file
-// cannot be mapped.
-class LoadedImage {
-public:
-    LoadedImage() = default;
-    LoadedImage(LoadedImage&& other) noexcept;
-    LoadedImage& operator=(LoadedImage&& other) noexcept;
-    LoadedImage(const LoadedImage&) = delete;
-    LoadedImage& operator=(const LoadedImage&) = delete;
-    ~LoadedImage();
-
-    ImageStatus status() const { return status_; }
-    std::span<const std::uint8_t> bytes() const { return view_; }
-    // The file the image was loaded from, as its open descriptor saw it.
-    FileId id() const { return id_; }
-
-private:
-    friend LoadedImage loadImage(const std::string& path);
-    void release();
-
-    ImageStatus status_ = ImageStatus::cannotOpen;
-    FileMapping mapping_;
-    std::vector<std::uint8_t> copy_;
-    std::span<const std::uint8_t> view_;
-    FileId id_;
+enum class ImageStatus {
+    ok,
+    cannotOpen,
+    tooLarge,
+    shrank,  // the file grew shorter while it was read (another program truncated it)
 };
 
-// Opens a ROM image once. A pipe or other stream is read to its end. Images of
-// 2 GiB or more are refused.
+// A ROM image held in memory, read whole: once read, nothing another program does to
+// the file can change or take away the bytes a run works on.
+class LoadedImage {
+public:
+    ImageStatus status() const { return status_; }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    // The file the image was loaded from, as its open descriptor saw it.
+    FileId id() const { return id_; }
+    // Loaded from a regular file, not from a pipe, a device or /dev/stdin.
+    bool isRegularFile() const { return regular_; }
+
+private:
+    friend LoadedImage loadImage(InputFile& file);
+
+    ImageStatus status_ = ImageStatus::cannotOpen;
+    ByteBuffer bytes_;
+    FileId id_;
+    bool regular_ = false;
+};
+
+// Reads a ROM image once. A pipe or other stream is read to its end; a regular file
+// to the size it had when opened. Images of 2 GiB or more are refused.
 LoadedImage loadImage(const std::string& path);
+LoadedImage loadImage(InputFile& file);
 
 }  // namespace romdig

@@ -2,9 +2,11 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "platform/temporary_files.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
+    romdig::installSignalHandling();
     romdig::useBinaryStandardStreams();
     std::ios::sync_with_stdio(false);
     romdig::cli::Edge edge{std::cin, std::cout, std::cerr, false, romdig::CellStyle::codePage437, nullptr};
@@ -12,6 +14,7 @@ int main(int argc, char** argv) {
     edge.cellStyle = romdig::consoleCellStyle();
     edge.pause = romdig::pauseForKey;
     const int status = romdig::cli::runCommandLine(romdig::programArguments(argc, argv), edge);
+    if (romdig::waitBeforeClosing(romdig::consoleProcessCount(), romdig::inputIsConsole())) romdig::pauseForKey();
     std::cout.flush();
     return status;
 }

@@ -13,8 +13,8 @@ Reconciliation reconcile(const std::vector<std::string>& names, const FileTable&
     const std::size_t nameCount = names.size();
     const std::size_t rowCount = table.size();
     if (nameCount == rowCount) {
-        console << "Database sizes match!  All resources named in the database will be saved with\n"
-                   "the internal filename.\n";
+        console.detail() << "Database sizes match!  All resources named in the database will be saved with\n"
+                            "the internal filename.\n";
         return Reconciliation::useNames;
     }
     for (std::size_t i = 0; i < std::max(nameCount, rowCount); ++i) {

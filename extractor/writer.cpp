@@ -31,17 +31,46 @@ std::optional<FileEntry> findRowFile(const OutputFolder& folder, std::string& fi
     return existing;
 }
 
+std::optional<FileEntry> ExportWriter::lookUp(std::string& fileName, const ResourceRow& row) {
+    std::optional<FileEntry> existing = findRowFile(folder_, fileName, row.named);
+    if (existing) expectExisting_ = true;
+    return existing;
+}
+
 WrittenRow ExportWriter::write(std::string fileName, const ResourceRow& row) {
-    const std::optional<FileEntry> existing = findRowFile(folder_, fileName, row.named);
     WrittenRow written;
-    written.fileName = fileName;
     written.compressed = row.rawLength != row.realLength;
+    // Only the bytes the image really holds can be written; a row that reaches past
+    // its end gets no file, as a file cut short must never carry a resource's name.
+    const Bytes data = storedBytes(image_, row);
+    const bool complete = data.size() == row.realLength;
+    // In a fresh folder the file is written first and the name looked at only when it
+    // turns out to be taken; once a run meets files of an earlier one, it looks first,
+    // so that a file it keeps is not written for nothing. An address-named row always
+    // looks first: a file of an earlier run may carry an extension.
+    std::optional<StagedFile> staged;
+    if (complete && row.named && !expectExisting_) {
+        staged = folder_.stage(data);
+        if (staged->status() == WriteStatus::written) {
+            const PlaceStatus placed = folder_.place(*staged, fileName);
+            if (placed == PlaceStatus::placed) {
+                written.fileName = fileName;
+                finish(written, row, &*staged, true, std::nullopt);
+                return written;
+            }
+            // Taken: what is there decides below. Failed: the file is gone, and is
+            // not written again; what is there may still be kept.
+        }
+    }
+    const std::optional<FileEntry> existing = lookUp(fileName, row);
+    written.fileName = fileName;
     if (existing && decideForExisting(fileName, existing->size, row, written.compressed) == Decision::keep) {
         written.outcome = RowOutcome::kept;
         written.file = existing->id;
         return written;
     }
-    copy(written, row);
+    if (complete && !staged) staged = folder_.stage(data);
+    finish(written, row, staged ? &*staged : nullptr, false, existing);
     return written;
 }
 
@@ -88,24 +117,32 @@ ExportWriter::Decision ExportWriter::decideForExisting(const std::string& fileNa
     }
 }
 
-void ExportWriter::copy(WrittenRow& written, const ResourceRow& row) {
+void ExportWriter::finish(WrittenRow& written, const ResourceRow& row, StagedFile* staged, bool placed,
+                          const std::optional<FileEntry>& existing) {
     const auto length = static_cast<std::int32_t>(row.realLength);
-    // Only the bytes the image really holds are written; a short file fails the size check.
-    const WriteResult result = folder_.write(written.fileName, storedBytes(image_, row));
-    if (result.status == WriteStatus::cannotCreate) {
+    if (staged && !placed && staged->status() == WriteStatus::written) {
+        // Over the file that was looked at, or under a name that must still be free.
+        const PlaceStatus status = existing ? folder_.placeReplacing(*staged, written.fileName, existing->id)
+                                            : folder_.place(*staged, written.fileName);
+        placed = status == PlaceStatus::placed;
+    }
+    if (staged && !placed && staged->status() != WriteStatus::short_) {
         console_ << "Could not create file " << written.fileName << ".  File will be skipped.\n";
         return;
     }
-    written.file = result.id;
     bar_.restart();
     bar_.runCopy(length);
     bar_.erase();
-    if (result.status == WriteStatus::written && result.bytesWritten == row.realLength) {
+    if (placed) {
+        written.file = staged->id();
         console_.detail() << "File successfully exported: " << written.fileName << " (" << std::int64_t(length) << " bytes)\n";
         written.fresh = true;
         written.outcome = RowOutcome::written;
         return;
     }
+    // Not every byte could be written: an old file stays as it was, and no new one
+    // appears.
+    if (existing) written.file = existing->id;
     console_ << "File failed to export properly: " << written.fileName << " (supposed to be " << std::int64_t(length)
              << " bytes)\n";
 }

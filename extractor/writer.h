@@ -58,7 +58,12 @@ private:
     // `size`: the existing file's size.
     Decision decideForExisting(const std::string& fileName, std::uint64_t size, const ResourceRow& row,
                                bool& compressed);
-    void copy(WrittenRow& written, const ResourceRow& row);
+    // findRowFile for `row`; a file found tells the run that it meets an earlier one's.
+    std::optional<FileEntry> lookUp(std::string& fileName, const ResourceRow& row);
+    // Gives `staged` its name unless `placed` already, and reports the row's outcome;
+    // no staged file: the row's bytes could not all be had.
+    void finish(WrittenRow& written, const ResourceRow& row, StagedFile* staged, bool placed,
+                const std::optional<FileEntry>& existing);
 
     Bytes image_;
     OutputFolder& folder_;
@@ -66,6 +71,7 @@ private:
     ProgressBar& bar_;
     ExistingPolicy existing_;
     bool overwriteAll_ = false;  // once chosen, holds for the rest of the run
+    bool expectExisting_ = false;  // the run has met a file of an earlier one
 };
 
 }  // namespace romdig

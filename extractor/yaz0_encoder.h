@@ -7,6 +7,9 @@
 
 namespace romdig {
 
+// The same bytes as the cartridges' own encoder makes. Both throw std::length_error
+// for input of 4 GiB or more, which a block's size field cannot hold.
+
 // The item stream alone (what follows a block's 16-byte header).
 std::vector<std::uint8_t> encodeYaz0Stream(std::span<const std::uint8_t> input);
 

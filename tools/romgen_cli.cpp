@@ -32,6 +32,11 @@ const char* const usageText =
     "  --db-offset HEX    where the name database starts (default 1000); the scan finds\n"
     "                     it only at a multiple of 8 or one byte after\n"
     "  --tables-at-end    put the name database and the file table after the resources\n"
+    "  --layout KIND      standard (default) or decomp: the cartridge layout of decompiled\n"
+    "                     games, each file at a running offset on 16-byte steps, compressed\n"
+    "                     ones as one Yaz0 block, the tables in the plain file dmadata, the\n"
+    "                     image padded to a multiple of 8 MB with bytes counting up; with\n"
+    "                     --size-mb only the default set is sized\n"
     "  --order ORDER      big (default), v64 (byte pairs swapped) or little (words reversed)\n"
     "  --cic KIND         write a boot code of KIND (6101, 6102, 6103, 6105 or 6106) and the\n"
     "                     header checksum it verifies; the name database must then start\n"
@@ -61,6 +66,7 @@ std::uint64_t parseUnsigned(const std::string& option, const std::string& text, 
 
 CliOptions parseCommandLine(const std::vector<std::string>& args) {
     CliOptions options;
+    bool dbOffsetGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> inlineValue;
@@ -107,10 +113,19 @@ CliOptions parseCommandLine(const std::vector<std::string>& args) {
         } else if (option == "--missing-names") {
             options.layout.missingNames = static_cast<int>(parseUnsigned(option, value(), 0, 1u << 20));
         } else if (option == "--db-offset") {
+            dbOffsetGiven = true;
             options.layout.nameDbOffset = static_cast<std::uint32_t>(parseUnsigned(option, value(), 0x40, 0x7FFF0000, 16));
         } else if (option == "--tables-at-end") {
             flag();
             options.layout.tablesAtEnd = true;
+        } else if (option == "--layout") {
+            const std::string kind = value();
+            if (kind == "standard")
+                options.layout.arrangement = Arrangement::standard;
+            else if (kind == "decomp")
+                options.layout.arrangement = Arrangement::decomp;
+            else
+                throw UsageError("--layout wants standard or decomp, not \"" + kind + "\"");
         } else if (option == "--order") {
             const std::string order = value();
             if (order == "big")
@@ -144,6 +159,11 @@ CliOptions parseCommandLine(const std::vector<std::string>& args) {
         throw UsageError("--seed and --count choose the default set; they do not go with --manifest");
     if (!options.layout.withNames && (options.layout.extraNames > 0 || options.layout.missingNames > 0))
         throw UsageError("--extra-names and --missing-names need the name database; drop --no-names");
+    if (options.layout.arrangement == Arrangement::decomp) {
+        if (dbOffsetGiven || options.layout.tablesAtEnd)
+            throw UsageError("--db-offset and --tables-at-end do not go with --layout decomp, which keeps the tables in dmadata");
+        return options;  // the image is padded to a multiple of 8 MB, not to --size-mb
+    }
     if (options.sizeMb) options.layout.imageSize = *options.sizeMb << 20;
     return options;
 }
@@ -172,7 +192,13 @@ void printLayout(const Built& built, bool withNames, std::ostream& out) {
 std::vector<Resource> loadResources(const CliOptions& options) {
     if (options.manifest.empty()) {
         const std::uint64_t bytes = options.sizeMb ? std::uint64_t{*options.sizeMb} << 20 : defaultImageBytes;
-        return defaultResources(options.seed.value_or(1), options.compress, options.count.value_or(defaultCount), bytes);
+        auto resources =
+            defaultResources(options.seed.value_or(1), options.compress, options.count.value_or(defaultCount), bytes);
+        // Cartridges of decompiled games store each file as a single block.
+        if (options.layout.arrangement == Arrangement::decomp) {
+            for (auto& r : resources) r.blocks = 1;
+        }
+        return resources;
     }
     std::ifstream file(options.manifest);
     if (!file) throw UsageError("cannot open manifest " + options.manifest + ": " + std::strerror(errno));

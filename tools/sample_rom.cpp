@@ -221,10 +221,91 @@ void reorder(std::vector<std::uint8_t>& image, ByteOrder order) {
     }
 }
 
+void putRow(std::vector<std::uint8_t>& image, std::uint64_t at, const Row& row) {
+    putWord(image, at, row.start);
+    putWord(image, at + 4, row.end);
+    putWord(image, at + 8, row.storedStart);
+    putWord(image, at + 12, row.storedEnd);
+}
+
+constexpr std::uint64_t cartridgeStep = 8u << 20;
+
+std::size_t decompTablesIndex(const std::vector<Resource>& resources) {
+    const auto tables = std::find_if(resources.begin(), resources.end(), [](const Resource& r) { return r.name == "dmadata"; });
+    if (tables == resources.end())
+        throw std::invalid_argument("the decomp layout keeps the tables in a resource named dmadata; there is none");
+    if (tables->compressed) throw std::invalid_argument("the decomp layout needs dmadata stored plain");
+    if (std::any_of(resources.begin(), tables, [](const Resource& r) { return r.compressed; }))
+        throw std::invalid_argument("in the decomp layout no resource before dmadata may be compressed: the table would move");
+    for (const auto& r : resources) {
+        if (r.compressed && r.blocks != 1)
+            throw std::invalid_argument("resource \"" + r.name + "\": the decomp layout stores each file in one block");
+    }
+    return static_cast<std::size_t>(tables - resources.begin());
+}
+
+Built buildDecompRom(const std::vector<Resource>& resources, const Layout& layout) {
+    const std::size_t tables = decompTablesIndex(resources);
+    Built built;
+    built.names = namesToWrite(resources, layout);
+    const auto blocks = compressAll(resources, true);
+
+    // dmadata: the name database, then from the next 16-byte step the header row, the
+    // rows and the closing zero row.
+    const std::uint64_t dbBytes = layout.withNames ? databaseBytes(built.names) : 0;
+    const std::uint64_t tableAt = align16(dbBytes);
+    const std::uint64_t tablesBytes = tableAt + 16 * (resources.size() + 2);
+
+    const std::size_t n = resources.size();
+    std::vector<std::uint64_t> storedAt(n);
+    std::uint64_t virt = bootEnd, stored = bootEnd;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t length = i == tables ? tablesBytes : resources[i].data.size();
+        const std::uint64_t storedLength = resources[i].compressed ? blocks[i].size() : length;
+        storedAt[i] = stored;
+        if (virt + length > 0xFFFFFFFFu) throw std::invalid_argument("the resources' addresses would pass 4 GiB");
+        built.rows.push_back({static_cast<std::uint32_t>(virt), static_cast<std::uint32_t>(virt + length),
+                              static_cast<std::uint32_t>(stored),
+                              resources[i].compressed ? static_cast<std::uint32_t>(align16(stored + storedLength)) : 0u});
+        virt = align16(virt + length);
+        stored = align16(stored + storedLength);
+    }
+    const std::uint64_t size = (stored + cartridgeStep - 1) / cartridgeStep * cartridgeStep;
+    if (size > maxImageSize) throw std::invalid_argument("the image would reach 2 GiB");
+
+    auto& image = built.image;
+    image.assign(size, 0);
+    writeHeader(image);
+    if (layout.bootCode) writeBootCode(image, *layout.bootCode);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == tables) continue;
+        const auto& bytes = resources[i].compressed ? blocks[i] : resources[i].data;
+        std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(storedAt[i]));
+    }
+    Plan plan;
+    plan.dbOffset = storedAt[tables];
+    plan.tableOffset = storedAt[tables] + tableAt + 16;
+    if (layout.withNames) {
+        writeDatabase(image, plan.dbOffset, built.names);
+        built.nameDbOffset = static_cast<std::uint32_t>(plan.dbOffset);
+    }
+    putRow(image, plan.tableOffset - 16, {0, static_cast<std::uint32_t>(bootEnd), 0, 0});
+    for (std::size_t i = 0; i < n; ++i) putRow(image, plan.tableOffset + 16 * i, built.rows[i]);
+    built.tableOffset = static_cast<std::uint32_t>(plan.tableOffset);
+    for (std::uint64_t i = stored; i < size; ++i) image[i] = static_cast<std::uint8_t>(i);
+
+    writeChecksums(image);
+    if (layout.bootCode) writeKindChecksum(image, *layout.bootCode);
+    checkNothingComesFirst(image, plan, layout.withNames);
+    reorder(image, layout.order);
+    return built;
+}
+
 }  // namespace
 
 Built buildRom(const std::vector<Resource>& resources, const Layout& layout) {
     checkInput(resources, layout);
+    if (layout.arrangement == Arrangement::decomp) return buildDecompRom(resources, layout);
     Built built;
     built.names = namesToWrite(resources, layout);
     const auto compressed = compressAll(resources);

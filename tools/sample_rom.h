@@ -13,6 +13,10 @@ namespace romgen {
 
 enum class ByteOrder { big, pairSwapped, wordReversed };
 
+// standard: tables first, resources after them at offsets of their own, filler between.
+// decomp: the cartridge layout of decompiled games (see buildRom).
+enum class Arrangement { standard, decomp };
+
 struct Resource {
     std::string name;                 // database name; characters '0'..'~' only
     std::vector<std::uint8_t> data;   // the resource's own (decoded) bytes
@@ -21,6 +25,7 @@ struct Resource {
 };
 
 struct Layout {
+    Arrangement arrangement = Arrangement::standard;
     bool withNames = true;            // write the name database at all
     int extraNames = 0;               // names beyond the last row ("extra_0", "extra_1", ...)
     int missingNames = 0;             // leave out the names of the last rows
@@ -49,6 +54,15 @@ struct Built {
 // Throws std::invalid_argument for input the scans could not read back as given (a first
 // resource that is compressed, names outside '0'..'~' or equal to "makerom", bad counts or
 // offsets) and std::runtime_error when resource bytes would be found before the tables.
+//
+// The decomp arrangement lays the image out as decompilation projects build a retail
+// one: the header row [0, 0x1000), then every resource at a running offset that moves
+// on to the next 16-byte step after each (zeros between), a compressed one as a single
+// Yaz0 block whose row ends on that step; the image padded to a multiple of 8 MiB with
+// the byte at offset i being i mod 256. Virtual addresses run the same way over the
+// resources' own sizes. The plain resource named "dmadata" holds the name database and,
+// on the next 16-byte step, the file table (header row first); no resource before it may
+// be compressed. nameDbOffset, tablesAtEnd and imageSize do not apply.
 Built buildRom(const std::vector<Resource>& resources, const Layout& layout);
 
 // About 1,500 resources named like a real game's, half of them compressed,

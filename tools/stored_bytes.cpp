@@ -29,7 +29,7 @@ std::vector<std::uint8_t> compressedBytes(std::span<const std::uint8_t> data, in
     return out;
 }
 
-std::vector<std::vector<std::uint8_t>> compressAll(const std::vector<Resource>& resources) {
+std::vector<std::vector<std::uint8_t>> compressAll(const std::vector<Resource>& resources, bool singleBlocks) {
     std::vector<std::vector<std::uint8_t>> stored(resources.size());
     std::atomic<std::size_t> next{0};
     std::mutex failureLock;
@@ -37,7 +37,9 @@ std::vector<std::vector<std::uint8_t>> compressAll(const std::vector<Resource>& 
     auto work = [&] {
         try {
             for (std::size_t i = next++; i < resources.size(); i = next++) {
-                if (resources[i].compressed) stored[i] = compressedBytes(resources[i].data, resources[i].blocks);
+                if (!resources[i].compressed) continue;
+                stored[i] = singleBlocks ? romdig::encodeYaz0Block(resources[i].data)
+                                         : compressedBytes(resources[i].data, resources[i].blocks);
             }
         } catch (...) {
             next = resources.size();  // the others stop after their current resource

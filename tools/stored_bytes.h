@@ -18,7 +18,8 @@ inline constexpr std::uint8_t fillerByte = 0xFF;
 // rows by their differing lengths always sees a compressed row.
 std::vector<std::uint8_t> compressedBytes(std::span<const std::uint8_t> data, int blocks);
 
-// compressedBytes of every compressed resource (empty for plain ones), on a few threads.
-std::vector<std::vector<std::uint8_t>> compressAll(const std::vector<Resource>& resources);
+// compressedBytes of every compressed resource (empty for plain ones), on a few threads;
+// with `singleBlocks`, each one's Yaz0 block alone, as it is, whatever its `blocks`.
+std::vector<std::vector<std::uint8_t>> compressAll(const std::vector<Resource>& resources, bool singleBlocks = false);
 
 }  // namespace romgen

@@ -2,6 +2,8 @@
 // standard output to /dev/null, interactively and in batch mode, against a plain program that writes the same
 // bytes to the same number of files.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 namespace {
 
 constexpr std::uint64_t imageBytes = 64ull << 20;
+// Resources in the image; --rows=N sets it (the default is the builder's 1,500).
+std::size_t rowCount = romgen::defaultCount;
 
 struct Setup {
     std::filesystem::path root, image, romdigOut, plainOut;
@@ -30,7 +34,7 @@ Setup& setup() {
             std::filesystem::create_directories(dir);
         romgen::Layout layout;
         layout.imageSize = imageBytes;
-        const auto resources = romgen::defaultResources(11, true, romgen::defaultCount, imageBytes);
+        const auto resources = romgen::defaultResources(11, true, rowCount, imageBytes);
         for (const auto& r : resources) made.largestResource = std::max<std::uint64_t>(made.largestResource, r.data.size());
         bench::writeWholeFile(made.image, romgen::buildRom(resources, layout).image);
         return made;
@@ -104,6 +108,17 @@ BENCHMARK(plainWrites)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Taken out before the benchmark library sees the arguments.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--rows=", 0) == 0)
+            rowCount = std::stoul(argument.substr(7));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    std::printf("%zu rows\n", rowCount);
     setup();  // the image is built before anything is timed
     const int status = bench::runWithRatios(argc, argv, {{"romdigExtract", "plainWrites"}, {"romdigBatchQuiet", "plainWrites"}});
     const auto& s = setup();

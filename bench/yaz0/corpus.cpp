@@ -109,14 +109,22 @@ std::size_t resourceSize(Rng& rng) {  // 4 KB to 256 KB, small ones more common
 
 }  // namespace
 
-Corpus mixedCorpus(std::int64_t totalBytes) {
+std::vector<Bytes> mixedResources(std::int64_t totalBytes) {
     Rng rng(2024);
-    Corpus corpus{"mixed", {}, 0, 0, 0};
-    for (int kind = 0; corpus.decodedBytes < totalBytes; kind = (kind + 1) % 4) {
+    std::vector<Bytes> resources;
+    std::int64_t bytes = 0;
+    for (int kind = 0; bytes < totalBytes; kind = (kind + 1) % 4) {
         const std::size_t size = resourceSize(rng);
-        add(corpus, kind == 0 ? textLike(rng, size) : kind == 1 ? tables(rng, size)
-                    : kind == 2 ? randomBytes(rng, size) : longRuns(rng, size));
+        resources.push_back(kind == 0 ? textLike(rng, size) : kind == 1 ? tables(rng, size)
+                            : kind == 2 ? randomBytes(rng, size) : longRuns(rng, size));
+        bytes += static_cast<std::int64_t>(size);
     }
+    return resources;
+}
+
+Corpus mixedCorpus(std::int64_t totalBytes) {
+    Corpus corpus{"mixed", {}, 0, 0, 0};
+    for (const Bytes& data : mixedResources(totalBytes)) add(corpus, data);
     return corpus;
 }
 

@@ -23,6 +23,9 @@ struct Corpus {
 
 // About `totalBytes` of text-like data, tables, random bytes and long runs, in
 // resources of 4 KB to 256 KB, the kinds taking turns.
+std::vector<std::vector<std::uint8_t>> mixedResources(std::int64_t totalBytes);
+
+// The same resources, compressed.
 Corpus mixedCorpus(std::int64_t totalBytes);
 
 // Data that compresses to back-references of distance 1 to 7: repeated short patterns.

@@ -21,6 +21,11 @@ void BackgroundCloser::close(FileHandle file) {
     wake_.notify_one();
 }
 
+void BackgroundCloser::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return pending_.empty() && !closing_; });
+}
+
 void BackgroundCloser::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -28,9 +33,12 @@ void BackgroundCloser::work() {
         if (pending_.empty()) return;
         FileHandle file = std::move(pending_.front());
         pending_.pop_front();
+        closing_ = true;
         lock.unlock();
         file.close();
         lock.lock();
+        closing_ = false;
+        if (pending_.empty()) idle_.notify_all();
     }
 }
 

@@ -21,13 +21,17 @@ public:
     BackgroundCloser& operator=(const BackgroundCloser&) = delete;
 
     void close(FileHandle file);
+    // Returns once every file handed over so far is closed, and its blocks freed.
+    void waitUntilIdle();
 
 private:
     void work();
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<FileHandle> pending_;
+    bool closing_ = false;  // the worker holds a file taken from pending_
     bool stopping_ = false;
     std::thread worker_;  // started with the first file, one for the whole run
 };

@@ -93,6 +93,9 @@ int openForReading(const std::string& path, FileHandle& file, std::uint64_t& siz
 // The whole file, which must still be `length` bytes long, retrying short reads;
 // fileChanged when it ends early or goes on past `length`.
 int readWhole(NativeFile fd, std::uint8_t* data, std::size_t length, const ByteProgress& progress = {});
+// Up to `length` bytes from the start of the file, fewer only at its end; `got`
+// says how many.
+int readStart(NativeFile fd, std::uint8_t* data, std::size_t length, std::size_t& got);
 // Exactly `length` bytes at `offset`, retrying short writes. `written` gets how
 // many bytes reached the file, also when the writing failed part way.
 int writeExactly(NativeFile fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset,
@@ -110,6 +113,9 @@ int writeAndClose(FileHandle& file, const std::uint8_t* data, std::size_t length
 // it, so that closing it later, not the replacement, frees the old blocks. Empty
 // where an open file cannot be replaced (Windows).
 FileHandle holdWhileReplaced(const std::string& path);
+
+// Whether `path` itself is a symbolic link (on Windows, any reparse point).
+bool isSymbolicLink(const std::string& path);
 
 // Moves `from` to `to` without ever replacing an existing `to` (EEXIST then).
 int renameNoReplace(const std::string& from, const std::string& to);

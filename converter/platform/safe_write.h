@@ -1,6 +1,7 @@
 // Writing a whole file so that a failure never leaves it half old, half new: the
 // new contents go to a temporary file beside it, reach the disk, and only then
-// take its name.
+// take its name. Temporary files are named ".orderflip-" and six more characters,
+// and an interruption removes them (process_signals.h).
 #pragma once
 
 #include "files.h"
@@ -27,7 +28,8 @@ struct ReplaceResult {
 
 // Gives the file at `path` (or, for a symbolic link, the file it names) the
 // contents `data`: written to a temporary file in the same folder with the file's
-// permissions, flushed, and renamed over it (on Windows MoveFileExW with
+// permissions (without set-id and sticky bits) and, where allowed, its owner and
+// group, flushed, and renamed over it (on Windows MoveFileExW with
 // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). Any failure leaves the file as it was.
 // When `expected` is given and the file is no longer that one, unchanged, nothing
 // is written (fileReplaced).
@@ -46,11 +48,16 @@ ReplaceResult overwriteInPlace(const std::string& path, std::uint8_t* data, std:
                                const RestoreOld& restore, const FileIdentity* expected = nullptr,
                                const ByteProgress& progress = {});
 
-// Writes `data` as the file `path` with permissions `mode`, replacing any file of
-// that name only once the new one is whole and on disk. On a failure an earlier
-// file at `path` stays as it was and nothing else is left behind.
-int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length, FileMode mode,
-                        const ByteProgress& progress = {});
+// Writes `data` as the file `path` (a backup) with the permissions of `like`
+// without set-id and sticky bits, and its owner and group where the system
+// allows. An existing regular file at `path` is replaced only once the new one is
+// whole and on disk, and only while it is still the file found at the start
+// (fileReplaced otherwise); a name that was free is never taken from a file that
+// appeared meanwhile (EEXIST); anything else at `path` is refused
+// (notRegularFile). On a failure an earlier file at `path` stays as it was and
+// nothing else is left behind.
+int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length,
+                        const FileIdentity& like, const ByteProgress& progress = {});
 
 // Writes `data` as the new file `path`: to a temporary file in the same folder,
 // flushed, then given the name without ever replacing a file there (EEXIST then).

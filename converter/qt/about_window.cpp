@@ -1,7 +1,9 @@
 #include "about_window.h"
 
 #include "control_factory.h"
+#include "qt_text.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace orderflip {
@@ -25,7 +27,13 @@ QWidget* AboutWindow::control(int id) const {
 }
 
 void AboutWindow::openAddress(std::string_view address) {
-    if (opener_) opener_(address);
+    if (!opener_) return;
+    const std::optional<std::string> failure = opener_(address);
+    if (!failure) return;
+    QMessageBox box(QMessageBox::Warning, toQString(boxCaption), toQString(*failure), QMessageBox::Ok, this);
+    // The text holds a path, which must not be taken for markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void AboutWindow::end(int result) {

@@ -37,8 +37,13 @@ void quitApplication(int code) {
     QCoreApplication::exit(code);
 }
 
-void openInBrowser(std::string_view address) {
-    QDesktopServices::openUrl(pageUrl(address));
+std::optional<std::string> openInBrowser(std::string_view address) {
+    const QUrl url = pageUrl(address);
+    const std::string where =
+        (url.isLocalFile() ? QFile::encodeName(url.toLocalFile()) : url.toString().toUtf8()).toStdString();
+    if (url.isLocalFile() && !QFile::exists(url.toLocalFile())) return documentFailureText(where, true);
+    if (!QDesktopServices::openUrl(url)) return documentFailureText(where, false);
+    return std::nullopt;
 }
 
 void storeNoToolkitSettings() {

@@ -16,12 +16,15 @@ class QMimeData;
 
 namespace orderflip {
 
-// How the program ends and how a web address is opened; tests replace both.
+// How the program ends and how a page address is opened; tests replace both. An
+// opener gives back what to tell the user when the page could not be opened.
 using QuitHandler = std::function<void(int code)>;
-using AddressOpener = std::function<void(std::string_view address)>;
+using AddressOpener = std::function<std::optional<std::string>(std::string_view address)>;
 
 void quitApplication(int code);
-void openInBrowser(std::string_view address);
+// Opens the page with the desktop's program for it; a document of this program
+// that is missing is not handed on.
+std::optional<std::string> openInBrowser(std::string_view address);
 // Keeps Qt from saving the file chooser's history and layout into the user's
 // settings; call once, before any window is made.
 void storeNoToolkitSettings();

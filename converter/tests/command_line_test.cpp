@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "closed_folder.h"
+#include "image_file.h"
 #include "read_only_file.h"
 #include "scratch_dir.h"
 #include "test_system.h"
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace orderflip::cli {
@@ -75,6 +78,10 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(help.status, exitDone);
     for (const char* option : {"--to", "--backup", "--rename", "-o", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // A terminal's width, and the rules in words rather than the parser's own.
+    for (const std::string& line : lines(help.out)) EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_EQ(help.out.find("Needs:"), std::string::npos);
+    EXPECT_EQ(help.out.find("Excludes:"), std::string::npos);
     EXPECT_EQ(run({"--version"}).out, "orderflip " ROMTOOLS_VERSION "\n");
     EXPECT_EQ(run({"-V"}).status, exitDone);
 }
@@ -143,8 +150,8 @@ TEST(CommandLine, MixedBatchConvertsWhatItCanAndSaysWhyNotForTheRest) {
                                      dir.file("missing.z64") + ": not converted: cannot open it: no such file or directory",
                                      dir.file("locked.n64") + ": not converted: cannot open it: " +
                                          locked.refusal(),
-                                     dir.file("notes.txt") + ": not converted: unknown byte order (first byte 0x12)",
-                                     dir.file("empty.z64") + ": not converted: empty file, no byte order",
+                                     dir.file("notes.txt") + ": not converted: not a ROM image (first bytes 12 34 56 78)",
+                                     dir.file("empty.z64") + ": not converted: not a ROM image (empty file)",
                                  }));
     EXPECT_EQ(readBytes(dir.file("good.v64")), z64);
     EXPECT_EQ(readBytes(dir.file("locked.n64")), n64);
@@ -174,6 +181,16 @@ TEST(CommandLine, OutputGoesToANewFileAndLeavesTheImage) {
         EXPECT_EQ(result.err, image + ": not converted: " + out + " already exists\n");
         EXPECT_EQ(readBytes(out), n64);
     }
+    // Nor written through: a device or a folder stays what it is.
+    fs::create_directory(dir.file("folder"));
+    for (const std::string& other : {nullDevice(), dir.file("folder")}) {
+        result = run({"--to", "n64", "-o", other, image});
+        EXPECT_EQ(result.status, exitFailed);
+        EXPECT_EQ(result.err, image + ": not converted: " + other + " exists and is not a regular file\n");
+    }
+    EXPECT_FALSE(fs::is_regular_file(nullDevice()));
+    EXPECT_TRUE(fs::is_empty(dir.file("folder")));
+    fs::remove(dir.file("folder"));
     result = run({"--to", "z64", "-o", dir.file("copy.z64"), image});
     EXPECT_EQ(result.out, image + ": already z64, copied to " + dir.file("copy.z64") + "\n");
     EXPECT_EQ(readBytes(dir.file("copy.z64")), z64);
@@ -223,18 +240,181 @@ TEST(CommandLine, NamesWithAccentsAndJapaneseCharacters) {
     EXPECT_FALSE(fs::exists(image));
 }
 
+// Only files that begin with the first word of an image in one of its three
+// orders are touched; the first byte alone is shared by archives, scripts and
+// text files.
+TEST(CommandLine, OnlyRomImagesAreConverted) {
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        ByteVector bytes;
+        const char* why;
+    } cases[] = {
+        {"archive.7z", {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C}, "first bytes 37 7a bc af"},
+        {"run.bat", {'@', 'e', 'c', 'h', 'o'}, "first bytes 40 65 63 68"},
+        {"table.csv", {'7', ',', '1', '\n'}, "first bytes 37 2c 31 0a"},
+        {"other.bin", {0x80, 0x00, 0x00, 0x00, 0x01}, "first bytes 80 00 00 00"},
+        {"short.z64", {0x80, 0x37, 0x12}, "only 3 bytes"},
+    };
+    std::vector<std::string> arguments{"--to", "n64"};
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        writeBytes(dir.file(c.name), c.bytes);
+        arguments.push_back(dir.file(c.name));
+        expected.push_back(dir.file(c.name) + ": not converted: not a ROM image (" + c.why + ")");
+    }
+    // Larger than any cartridge: refused on its length, before anything is read.
+    writeBytes(dir.file("huge.z64"), z64);
+    if (resizeFile(dir.file("huge.z64"), largestRom + 4)) {
+        arguments.push_back(dir.file("huge.z64"));
+        expected.push_back(dir.file("huge.z64") + ": not converted: not a ROM image (larger than 1 GiB)");
+    }
+    const Outcome result = run(arguments);
+    EXPECT_EQ(result.status, exitFailed);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(lines(result.err), expected);
+    for (const auto& c : cases) EXPECT_EQ(readBytes(dir.file(c.name)), c.bytes) << c.name;
+}
+
+// A second run over the same wildcard meets the backups of the first: they are
+// left alone, with a note, and the run still succeeds.
+TEST(CommandLine, BackupsInTheFileListAreSkipped) {
+    ScratchDir dir;
+    writeBytes(dir.file("a.v64"), v64);
+    writeBytes(dir.file("b.n64"), n64);
+    ASSERT_EQ(run({"--to", "z64", "--backup", "--rename", dir.file("a.v64"), dir.file("b.n64")}).status, exitDone);
+
+    std::vector<std::string> all;
+    for (const std::string& name : filesIn(dir)) all.push_back(dir.file(name));
+    const Outcome again = run({"--to", "n64", "--backup", all[0], all[1], all[2], all[3]});
+    EXPECT_EQ(again.status, exitDone) << again.err;
+    EXPECT_EQ(lines(again.out), (std::vector<std::string>{
+                                    dir.file("a.rom") + ": converted from z64 to n64, backup in " +
+                                        dir.file("a.rom") + ".bak",
+                                    dir.file("a.v64.bak") + ": skipped: a backup (.bak), left alone",
+                                    dir.file("b.n64.bak") + ": skipped: a backup (.bak), left alone",
+                                    dir.file("b.rom") + ": converted from z64 to n64, backup in " +
+                                        dir.file("b.rom") + ".bak",
+                                }));
+    EXPECT_EQ(readBytes(dir.file("a.v64.bak")), v64);
+    EXPECT_EQ(readBytes(dir.file("b.n64.bak")), n64);
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"a.rom", "a.rom.bak", "a.v64.bak", "b.n64.bak", "b.rom",
+                                                      "b.rom.bak"}));
+}
+
+// The file behind a link is converted; renaming the link would leave that file,
+// in its new order, under its old extension.
+TEST(CommandLine, RenameThroughASymbolicLinkIsRefused) {
+    ScratchDir dir;
+    writeBytes(dir.file("game.v64"), v64);
+    std::error_code error;
+    fs::create_symlink("game.v64", dir.file("link.v64"), error);
+    if (error) GTEST_SKIP() << "no symbolic links here";
+    const Outcome result = run({"--to", "z64", "--rename", dir.file("link.v64")});
+    EXPECT_EQ(result.status, exitFailed);
+    EXPECT_EQ(result.err, dir.file("link.v64") +
+                              ": converted from v64 to z64, but not renamed: it is a symbolic link; rename the file "
+                              "it points to\n");
+    EXPECT_EQ(readBytes(dir.file("game.v64")), z64);
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.v64")));
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"game.v64", "link.v64"}));
+}
+
+// Run as root on another user's image: the backup and the converted image stay
+// the user's, and no copy keeps a set-id bit.
+TEST(CommandLine, RootKeepsTheOwnerAndDropsSetIdBits) {
+    if (!hasPermissionBits()) GTEST_SKIP() << "no owners or permission bits here";
+    ScratchDir dir;
+    const std::string image = dir.file("game.v64");
+    writeBytes(image, v64);
+    if (!setOwner(image, 4321, 8765)) GTEST_SKIP() << "not allowed to give files away";
+    setPermissions(image, 06750);
+    const Outcome result = run({"--to", "z64", "--backup", image});
+    ASSERT_EQ(result.status, exitDone) << result.err;
+    for (const std::string& file : {image, image + ".bak"}) {
+        unsigned owner = 0, group = 0;
+        ASSERT_TRUE(ownerOf(file, owner, group));
+        EXPECT_EQ(owner, 4321u) << file;
+        EXPECT_EQ(group, 8765u) << file;
+        EXPECT_EQ(permissionsOf(file), 0750u) << file;
+    }
+}
+
+// Each image replaced in a batch frees its old blocks in the background; the
+// next one must not fail for want of that space.
+TEST(CommandLine, BatchOnAFullDiskReusesTheSpaceOfEarlierImages) {
+    ScratchDir dir;
+    const std::string disk = dir.file("disk");
+    fs::create_directory(disk);
+    constexpr std::size_t imageSize = std::size_t{1} << 20;
+    // Eight images and room for one more copy, not two.
+    constexpr int count = 8;
+    if (!mountSmallDisk(disk, (count + 1) * imageSize + imageSize / 2)) GTEST_SKIP() << "cannot mount a small disk here";
+    const struct Unmount {
+        std::string path;
+        ~Unmount() { unmountSmallDisk(path); }
+    } unmount{disk};
+    ByteVector image(imageSize, 0x11);
+    std::copy(v64.begin(), v64.end(), image.begin());
+    std::vector<std::string> arguments{"--to", "z64"};
+    for (int i = 0; i < count; ++i) {
+        const std::string name = disk + "/game" + std::to_string(i) + ".v64";
+        writeBytes(name, image);
+        arguments.push_back(name);
+    }
+    const Outcome result = run(arguments);
+    EXPECT_EQ(result.status, exitDone) << result.err;
+    EXPECT_EQ(lines(result.out).size(), std::size_t{count});
+    for (int i = 0; i < count; ++i) {
+        const ByteVector converted = readBytes(disk + "/game" + std::to_string(i) + ".v64");
+        EXPECT_TRUE(std::equal(z64.begin(), z64.end(), converted.begin())) << i;
+    }
+}
+
 #ifdef ORDERFLIP_PATH
 // The installed program converts with no display and no toolkit settings at all.
-TEST(CommandLine, TheProgramConvertsWithoutADisplay) {
+TEST(Program, ConvertsWithoutADisplay) {
     ScratchDir dir;
-    const std::string image = dir.file("game.v64"), log = dir.file("out.txt");
+    const std::string image = dir.file("game.v64");
     writeBytes(image, v64);
-    EXPECT_EQ(runProgram(ORDERFLIP_PATH, {"--to", "n64", image}, log), 0);
-    std::ifstream written(log);
-    std::string line;
-    std::getline(written, line);
-    EXPECT_EQ(line, image + ": converted from v64 to n64");
+    const ProgramRun result = runProgram(ORDERFLIP_PATH, {"--to", "n64", image});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, image + ": converted from v64 to n64\n");
     EXPECT_EQ(readBytes(image), n64);
+}
+
+// Without a display the window cannot open: one line says what to do instead.
+TEST(Program, WindowWithoutADisplayExplainsAndFails) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"game.v64"}}) {
+        const ProgramRun result = runProgram(ORDERFLIP_PATH, arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "orderflip: no display; use orderflip --to to convert from the command line\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+// Under a file-size limit a write fails like any other, with SIGXFSZ at its
+// default: a line, status 1, the image whole, nothing left behind. In a folder
+// that takes no new file the image is written in place, and put back.
+TEST(Program, FileSizeLimitFailsTheWriteAndKeepsTheImage) {
+    if (!canLimitFileSize()) GTEST_SKIP() << "no file-size limit here";
+    for (bool closedFolder : {false, true}) {
+        ScratchDir dir;
+        const std::string image = dir.file("game.v64");
+        ByteVector bytes(4096, 0x5A);
+        std::copy(v64.begin(), v64.end(), bytes.begin());
+        writeBytes(image, bytes);
+        std::unique_ptr<ClosedFolder> closed;
+        if (closedFolder) closed = std::make_unique<ClosedFolder>(dir.path().string());
+        if (closed && !closed->closed()) continue;
+        const ProgramRun result = runProgram(ORDERFLIP_PATH, {"--to", "z64", image}, 1024);
+        EXPECT_EQ(result.signal, 0) << "killed by a signal";
+        EXPECT_EQ(result.status, 1) << closedFolder;
+        EXPECT_NE(result.err.find(image + ": not converted: cannot write it: file too large"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(readBytes(image), bytes) << closedFolder;
+        EXPECT_EQ(filesIn(dir), std::vector<std::string>{"game.v64"});
+    }
 }
 #endif
 

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace orderflip {
@@ -324,27 +326,29 @@ TEST(SwapRom, BackupThatCannotBeWrittenKeepsTheOldOneAndConvertsNothing) {
         if (c.folder) fs::create_directory(image.dir.file("game.v64.bak"));
         image.view.target = ByteOrder::BigEndian;
         image.view.answers = {true, true};
-        {
-            // Room for nothing but the image as it is.
-            std::unique_ptr<FileSizeLimit> limit;
-            if (!c.folder) limit = std::make_unique<FileSizeLimit>(4);
-            swapRom(image.rom, image.view);
-        }
+        runInChild([&] {
+            {
+                // Room for nothing but the image as it is.
+                std::unique_ptr<FileSizeLimit> limit;
+                if (!c.folder) limit = std::make_unique<FileSizeLimit>(4);
+                swapRom(image.rom, image.view);
+            }
 
-        EXPECT_EQ(image.bytes("game.v64"), doctorV64Image) << c.what;
-        if (c.oldBackup) {
-            EXPECT_EQ(image.bytes("game.v64.bak"), old);
-        }
-        EXPECT_EQ(image.exists("game.v64.bak"), c.oldBackup || c.folder);
-        EXPECT_EQ(listing(image).size(), c.oldBackup || c.folder ? 2u : 1u) << "nothing left behind";
-        EXPECT_EQ(image.view.questions.size(), 1u);
-        EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
-        ASSERT_EQ(image.view.messages.size(), 1u);
-        const std::string& message = image.view.messages[0];
-        EXPECT_NE(message.find("Impossibile scrivere il file di backup"), std::string::npos) << message;
-        EXPECT_NE(message.find("non è stata modificata"), std::string::npos);
-        EXPECT_EQ(message.find("Il backup che c'era già è rimasto com'era.") != std::string::npos, c.oldBackup)
-            << message;
+            EXPECT_EQ(image.bytes("game.v64"), doctorV64Image) << c.what;
+            if (c.oldBackup) {
+                EXPECT_EQ(image.bytes("game.v64.bak"), old);
+            }
+            EXPECT_EQ(image.exists("game.v64.bak"), c.oldBackup || c.folder);
+            EXPECT_EQ(listing(image).size(), c.oldBackup || c.folder ? 2u : 1u) << "nothing left behind";
+            EXPECT_EQ(image.view.questions.size(), 1u);
+            EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
+            ASSERT_EQ(image.view.messages.size(), 1u);
+            const std::string& message = image.view.messages[0];
+            EXPECT_NE(message.find("Impossibile scrivere il file di backup"), std::string::npos) << message;
+            EXPECT_NE(message.find("non è stata modificata"), std::string::npos);
+            EXPECT_EQ(message.find("Il backup che c'era già è rimasto com'era.") != std::string::npos, c.oldBackup)
+                << message;
+        });
     }
 }
 
@@ -354,35 +358,97 @@ TEST(SwapRom, FailedWriteBackLeavesTheWholeImageInItsOldOrder) {
         LoadedImage image("game.v64", doctorV64Image);
         image.view.target = ByteOrder::BigEndian;
         image.view.answers = {backup, true};
-        // Once converting starts (after any backup) the disk is full.
-        std::unique_ptr<FileSizeLimit> limit;
-        image.view.onProgress = [&](int position) {
-            if (position >= 500 && position < 1000 && !limit) limit = std::make_unique<FileSizeLimit>(4);
-        };
-        swapRom(image.rom, image.view);
-        limit.reset();
+        runInChild([&] {
+            // Once converting starts (after any backup) the disk is full.
+            std::unique_ptr<FileSizeLimit> limit;
+            image.view.onProgress = [&](int position) {
+                if (position >= 500 && position < 1000 && !limit) limit = std::make_unique<FileSizeLimit>(4);
+            };
+            swapRom(image.rom, image.view);
+            limit.reset();
 
-        EXPECT_EQ(image.bytes("game.v64"), doctorV64Image) << "every byte as it was";
-        ASSERT_EQ(image.view.messages.size(), 1u);
-        const std::string& message = image.view.messages[0];
-        EXPECT_NE(message.find("Scrittura della ROM"), std::string::npos) << message;
-        EXPECT_NE(message.find("La ROM non è stata modificata."), std::string::npos) << message;
-        if (backup) {
-            EXPECT_EQ(image.bytes("game.v64.bak"), doctorV64Image);
+            EXPECT_EQ(image.bytes("game.v64"), doctorV64Image) << "every byte as it was";
+            ASSERT_EQ(image.view.messages.size(), 1u);
+            const std::string& message = image.view.messages[0];
+            EXPECT_NE(message.find("Scrittura della ROM"), std::string::npos) << message;
+            EXPECT_NE(message.find("La ROM non è stata modificata."), std::string::npos) << message;
+            if (backup) {
+                EXPECT_EQ(image.bytes("game.v64.bak"), doctorV64Image);
+            }
+            EXPECT_EQ(listing(image).size(), backup ? 2u : 1u) << "nothing left behind";
+            EXPECT_EQ(image.view.questions.size(), 1u) << "no final question after a failure";
+            EXPECT_TRUE(image.view.shownOrders.empty()) << "the label keeps the order the file is in";
+            EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
+            EXPECT_EQ(image.view.progress.back(), 0);
+
+            // So the next swap starts from the right order.
+            image.view.messages.clear();
+            image.view.onProgress = {};
+            image.view.answers = {false, false};
+            swapRom(image.rom, image.view);
+            EXPECT_TRUE(image.view.messages.empty());
+            EXPECT_EQ(image.bytes("game.v64"), bigEndianImage);
+        });
+    }
+}
+
+#ifdef SIGKILL
+constexpr int killSignal = SIGKILL;
+#else
+constexpr int killSignal = SIGTERM;  // no kill signal, and the test is skipped there
+#endif
+
+// Killed at any point of a swap with a backup, no file under a final name is cut
+// short: the image is whole in its old or its new order, the backup whole or not
+// there; only a temporary file may stay. A swap after it ends as one would have.
+TEST(SwapRom, KilledAtAnyPointLeavesNoCutShortFile) {
+    if (!canLimitFileSize()) GTEST_SKIP() << "no signals to a child process here";
+    // Over one of the writer's 8 MB steps, so that some kills fall inside a write.
+    ByteVector old((std::size_t{9} << 20) + 6);
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 2654435761u >> 11);
+    std::copy(doctorV64Image.begin(), doctorV64Image.begin() + 4, old.begin());
+    ByteVector converted = old;
+    convertImage(converted.data(), converted.size(), ByteOrder::DoctorV64, ByteOrder::BigEndian);
+
+    const auto swapWithBackup = [](LoadedImage& image, const std::function<void()>& onStep) {
+        image.view.target = ByteOrder::BigEndian;
+        image.view.answers = {true, false};
+        image.view.onProgress = [&](int) { onStep(); };
+        swapRom(image.rom, image.view);
+    };
+    int steps = 0;
+    {
+        LoadedImage image("game.v64", old);
+        swapWithBackup(image, [&] { ++steps; });
+    }
+    ASSERT_GT(steps, 4);
+    for (int kill = 1; kill <= steps; ++kill) {
+        LoadedImage image("game.v64", old);
+        runInChild(
+            [&] {
+                int step = 0;
+                swapWithBackup(image, [&] {
+                    if (++step == kill) std::raise(killSignal);
+                });
+            },
+            killSignal);
+        for (const std::string& name : listing(image)) {
+            if (name.starts_with(".orderflip-")) continue;
+            const ByteVector bytes = image.bytes(name);
+            if (name == "game.v64") {
+                EXPECT_TRUE(bytes == old || bytes == converted) << "killed at step " << kill;
+            } else {
+                EXPECT_EQ(name, "game.v64.bak");
+                EXPECT_TRUE(bytes == old) << "backup cut short at step " << kill;
+            }
         }
-        EXPECT_EQ(listing(image).size(), backup ? 2u : 1u) << "nothing left behind";
-        EXPECT_EQ(image.view.questions.size(), 1u) << "no final question after a failure";
-        EXPECT_TRUE(image.view.shownOrders.empty()) << "the label keeps the order the file is in";
-        EXPECT_EQ(image.rom.currentOrder, ByteOrder::DoctorV64);
-        EXPECT_EQ(image.view.progress.back(), 0);
-
-        // So the next swap starts from the right order.
-        image.view.messages.clear();
-        image.view.onProgress = {};
-        image.view.answers = {false, false};
-        swapRom(image.rom, image.view);
-        EXPECT_TRUE(image.view.messages.empty());
-        EXPECT_EQ(image.bytes("game.v64"), bigEndianImage);
+        RomState rom{image.dir.file("game.v64"), "game.v64", false, ByteOrder::None};
+        FakeView view;
+        ASSERT_TRUE(detectByteOrder(rom, view));
+        view.target = ByteOrder::BigEndian;
+        view.answers = {false, false};
+        swapRom(rom, view);
+        EXPECT_EQ(image.bytes("game.v64"), converted) << "after a kill at step " << kill;
     }
 }
 
@@ -399,16 +465,19 @@ TEST(SwapRom, FolderThatTakesNoNewFileIsWrittenInPlace) {
     // A failure half way is undone, and the message says so.
     image.view.target = ByteOrder::BigEndian;
     image.view.answers = {false, false};
-    {
-        FileSizeLimit limit(5);
-        swapRom(image.rom, image.view);
-    }
+    runInChild([&] {
+        {
+            FileSizeLimit limit(5);
+            swapRom(image.rom, image.view);
+        }
+        ASSERT_EQ(image.view.messages.size(), 1u);
+        EXPECT_NE(
+            image.view.messages[0].find("scritta sul posto e poi riportata com'era. La ROM non è stata modificata."),
+            std::string::npos)
+            << image.view.messages[0];
+        EXPECT_EQ(image.rom.currentOrder, ByteOrder::LittleEndian);
+    });
     EXPECT_EQ(image.bytes("game.v64"), littleEndianImage);
-    ASSERT_EQ(image.view.messages.size(), 1u);
-    EXPECT_NE(image.view.messages[0].find("scritta sul posto e poi riportata com'era. La ROM non è stata modificata."),
-              std::string::npos)
-        << image.view.messages[0];
-    EXPECT_EQ(image.rom.currentOrder, ByteOrder::LittleEndian);
 }
 
 TEST(SwapRom, FileReplacedSinceLoadingOrWhileAskingIsLeftAlone) {

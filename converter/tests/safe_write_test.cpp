@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 
 namespace orderflip {
@@ -29,6 +30,13 @@ std::vector<std::string> listing(const ScratchDir& dir) {
 
 const RestoreOld noRestore = [](std::uint8_t*, std::size_t) {};
 
+// A file's identity as far as a backup takes it over: its permissions.
+FileIdentity withMode(FileMode mode) {
+    FileIdentity like;
+    like.mode = mode;
+    return like;
+}
+
 TEST(WriteFileAtomically, AFailedWriteLeavesTheOldFile) {
     if (!canLimitFileSize()) GTEST_SKIP() << "no way to make writes fail here";
     ScratchDir dir;
@@ -36,10 +44,10 @@ TEST(WriteFileAtomically, AFailedWriteLeavesTheOldFile) {
     const ByteVector old(40, 0xFF);
     ByteVector data{1, 2, 3, 4, 5, 6, 7, 8};
     writeBytes(backup, old);
-    {
+    runInChild([&] {
         FileSizeLimit limit(4);  // no room for the new copy
-        EXPECT_EQ(writeFileAtomically(backup, data.data(), data.size(), 0644), EFBIG);
-    }
+        EXPECT_EQ(writeFileAtomically(backup, data.data(), data.size(), withMode(0644)), EFBIG);
+    });
     EXPECT_EQ(readBytes(backup), old);
     EXPECT_EQ(listing(dir), std::vector<std::string>{"game.v64.bak"});
 }
@@ -50,15 +58,16 @@ TEST(WriteFileAtomically, ReplacesTheOldFileWithTheNewOne) {
     ByteVector data{1, 2, 3, 4, 5, 6, 7, 8};
     writeBytes(backup, ByteVector(40, 0xFF));
 
-    EXPECT_EQ(writeFileAtomically(backup, data.data(), data.size(), 0640), 0);
+    EXPECT_EQ(writeFileAtomically(backup, data.data(), data.size(), withMode(0640)), 0);
     EXPECT_EQ(readBytes(backup), data);
     if (hasPermissionBits()) {
         EXPECT_EQ(permissionsOf(backup), 0640u);
     }
     EXPECT_EQ(listing(dir), std::vector<std::string>{"game.v64.bak"});
 
+    // Never anything but a regular file.
     fs::create_directory(dir.file("folder.bak"));
-    EXPECT_EQ(writeFileAtomically(dir.file("folder.bak"), data.data(), data.size(), 0644), EISDIR);
+    EXPECT_EQ(writeFileAtomically(dir.file("folder.bak"), data.data(), data.size(), withMode(0644)), notRegularFile);
     EXPECT_TRUE(fs::is_directory(dir.file("folder.bak")));
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"folder.bak", "game.v64.bak"}));
 }
@@ -101,12 +110,12 @@ TEST(ReplaceContents, AFailureLeavesTheFileAsItIs) {
     FileIdentity read;
     ASSERT_EQ(identifyPath(image, read), 0);
     ByteVector data{8, 7, 6, 5, 4, 3, 2, 1};
-    {
+    runInChild([&] {
         FileSizeLimit limit(4);  // the disk fills up half way
         const ReplaceResult result = replaceContents(image, data.data(), data.size(), noRestore, &read);
         EXPECT_EQ(result.error, EFBIG);
         EXPECT_TRUE(result.untouched());
-    }
+    });
     EXPECT_EQ(readBytes(image), old);
     EXPECT_EQ(listing(dir), std::vector<std::string>{"game.z64"});
 }
@@ -155,15 +164,58 @@ TEST(OverwriteInPlace, AFailureHalfWayPutsBackEveryByteWritten) {
             writeBytes(image, bigEndian);
             ByteVector data = bigEndian;
             convertImage(data.data(), data.size(), ByteOrder::BigEndian, target);
-            FileSizeLimit limit(cut);
-            const ReplaceResult result = overwriteInPlace(
-                image, data.data(), data.size(), undoConversion(data.size(), ByteOrder::BigEndian, target));
-            EXPECT_EQ(result.error, EFBIG) << cut;
-            EXPECT_TRUE(result.inPlace);
-            EXPECT_EQ(result.restoreError, 0);
-            EXPECT_TRUE(result.untouched());
+            runInChild([&] {
+                FileSizeLimit limit(cut);
+                const ReplaceResult result = overwriteInPlace(
+                    image, data.data(), data.size(), undoConversion(data.size(), ByteOrder::BigEndian, target));
+                EXPECT_EQ(result.error, EFBIG) << cut;
+                EXPECT_TRUE(result.inPlace);
+                EXPECT_EQ(result.restoreError, 0);
+                EXPECT_TRUE(result.untouched());
+            });
             EXPECT_EQ(readBytes(image), bigEndian) << int(target) << " cut after " << cut;
         }
+    }
+}
+
+#ifdef SIGHUP
+constexpr int hangUp = SIGHUP;
+#else
+constexpr int hangUp = SIGTERM;  // no hang-up signal, and the test is skipped there
+#endif
+
+// An interruption while a file is being written removes the temporary file and
+// then ends the program as the signal would have; the files that were there stay.
+TEST(TemporaryFiles, AnInterruptionRemovesThem) {
+    if (!canLimitFileSize()) GTEST_SKIP() << "no signals to a child process here";
+    using Write = int (*)(const ScratchDir&, const ByteVector&, const ByteProgress&);
+    const struct {
+        const char* what;
+        int signal;
+        Write write;
+    } cases[] = {
+        {"backup", SIGTERM,
+         [](const ScratchDir& dir, const ByteVector& data, const ByteProgress& progress) {
+             return writeFileAtomically(dir.file("game.z64.bak"), data.data(), data.size(), withMode(0644), progress);
+         }},
+        {"new file", SIGINT,
+         [](const ScratchDir& dir, const ByteVector& data, const ByteProgress& progress) {
+             return writeNewFile(dir.file("copy.z64"), data.data(), data.size(), 0644, progress);
+         }},
+        {"replaced image", hangUp,
+         [](const ScratchDir& dir, const ByteVector& data, const ByteProgress& progress) {
+             ByteVector copy = data;
+             return replaceContents(dir.file("game.z64"), copy.data(), copy.size(), noRestore, nullptr, progress).error;
+         }},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const ByteVector old{1, 2, 3, 4, 5, 6, 7, 8};
+        writeBytes(dir.file("game.z64"), old);
+        const ByteVector data(64, 0x42);
+        runInChild([&] { c.write(dir, data, [&](std::uint64_t) { std::raise(c.signal); }); }, c.signal);
+        EXPECT_EQ(listing(dir), std::vector<std::string>{"game.z64"}) << c.what;
+        EXPECT_EQ(readBytes(dir.file("game.z64")), old) << c.what;
     }
 }
 

@@ -29,8 +29,27 @@ bool resizeFile(const std::string& path, std::uint64_t size);
 // Whether FileSizeLimit can make writes fail.
 bool canLimitFileSize();
 
-// Runs `program` with `arguments` and no display, standard output going to the
-// file `output`; its exit status, or -1 when it could not be run.
-int runProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& output);
+struct ProgramRun {
+    int status = -1;  // the exit status; -1 when it did not exit or could not be run
+    int signal = 0;   // the signal that ended it, where there are signals
+    std::string out, err;
+};
+
+// Runs `program` with `arguments`, with no display and nothing of this process's
+// environment but a plain PATH, and collects its standard output and error. With
+// a `fileSizeLimit`, the program runs under that limit with SIGXFSZ at its
+// default action, where the system has both.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      std::uint64_t fileSizeLimit = 0);
+
+// Mounts a fresh, empty file system of about `bytes` on the folder `path`; false
+// where this process may not mount one.
+bool mountSmallDisk(const std::string& path, std::uint64_t bytes);
+void unmountSmallDisk(const std::string& path);
+
+// Owner and group of a file, and setting them; false where files have none or
+// this process may not give them away.
+bool ownerOf(const std::string& path, unsigned& owner, unsigned& group);
+bool setOwner(const std::string& path, unsigned owner, unsigned group);
 
 }  // namespace orderflip::testing

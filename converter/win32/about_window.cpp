@@ -53,7 +53,14 @@ INT_PTR CALLBACK AboutWindow::procedure(HWND window, UINT message, WPARAM wParam
 void AboutWindow::openAddress(std::string_view address) {
     // A page of this program is a document beside it, or in the source tree.
     const std::filesystem::path page = locateDocument(address, programDir());
-    ::ShellExecuteW(window_, L"open", page.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    const bool missing = ::GetFileAttributesW(page.wstring().c_str()) == INVALID_FILE_ATTRIBUTES;
+    // ShellExecuteW gives a value above 32 once a program took the document.
+    if (!missing && reinterpret_cast<INT_PTR>(::ShellExecuteW(window_, L"open", page.wstring().c_str(), nullptr,
+                                                              nullptr, SW_SHOWNORMAL)) > 32)
+        return;
+    const std::u8string where = page.u8string();
+    const std::string text = documentFailureText(std::string(where.begin(), where.end()), missing);
+    ::MessageBoxW(window_, platform::widen(text).c_str(), platform::widen(boxCaption).c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void AboutWindow::end(int result) {

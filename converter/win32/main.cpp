@@ -4,6 +4,7 @@
 #include "console.h"
 #include "controls.h"
 #include "main_window.h"
+#include "process_signals.h"
 #include "win_text.h"
 
 #include <iostream>
@@ -27,6 +28,7 @@ std::vector<std::string> commandLineArguments() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    orderflip::prepareProcess();
     const std::vector<std::string> arguments = commandLineArguments();
     const orderflip::cli::Launch launch = orderflip::cli::chooseLaunch(arguments);
     if (!launch.window) {

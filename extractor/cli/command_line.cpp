@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -38,11 +39,26 @@ int extract(const ExtractOptions& options, Edge& edge) {
     return runRomdig(run, console);
 }
 
+// An option of the extraction given before a subcommand reaches nothing: the text
+// that says where it belongs, or nothing when there is none.
+std::optional<std::string> misplacedOption(CLI::App& app, CLI::App& command) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() == 0 || option == app.get_help_ptr() || option == app.get_version_ptr()) continue;
+        const std::string name = option->get_name();
+        const std::string commandName = command.get_name();
+        if (command.get_option_no_throw(name))
+            return name + " before '" + commandName + "' is not passed to it; put it after the command: romdig " +
+                   commandName + " ... " + name;
+        return name + " belongs to an extraction (romdig [OPTIONS] IMAGE); '" + commandName + "' does not take it";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
     CLI::App app("Takes a Nintendo 64 ROM image apart into its resource files.\n"
-                 "Also: romdig decompress|info|fixcrc IMAGE, romdig pack IMAGE FOLDER\n"
+                 "Also: romdig decompress|compress|info|fixcrc IMAGE, romdig pack IMAGE FOLDER\n"
                  "(see romdig COMMAND --help).",
                  "romdig");
     app.set_version_flag("-V,--version", "romdig " ROMTOOLS_VERSION);
@@ -54,7 +70,8 @@ int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
         "2 nothing done (bad usage or unusable image), 255 a block file not created.");
     ExtractOptions extractOptions;
     addExtractOptions(app, extractOptions);
-    const auto runSubcommand = addSubcommands(app);
+    const auto runSubcommand =
+        addSubcommands(app, edge.outIsTerminal ? std::optional(edge.cellStyle) : std::nullopt);
     app.require_subcommand(0, 1);
 
     // CLI11 takes the arguments last to first.
@@ -71,7 +88,14 @@ int runCommandLine(const std::vector<std::string>& arguments, Edge& edge) {
         edge.err << "romdig: " << e.what() << "\nTry 'romdig --help'.\n";
         return exitNothingDone;
     }
-    if (!app.get_subcommands().empty()) return runSubcommand(edge.out, edge.err);
+    if (!app.get_subcommands().empty()) {
+        if (const auto misplaced = misplacedOption(app, *app.get_subcommands().front())) {
+            edge.err << "romdig: " << *misplaced << "\nTry 'romdig " << app.get_subcommands().front()->get_name()
+                     << " --help'.\n";
+            return exitNothingDone;
+        }
+        return runSubcommand(edge.out, edge.err);
+    }
     return extract(extractOptions, edge);
 }
 

@@ -22,7 +22,7 @@ void addExtractOptions(CLI::App& app, ExtractOptions& options) {
                    "An existing file of another size")
         ->check(CLI::IsMember({"ask", "skip", "overwrite"}))
         ->option_text("ask|skip|overwrite");
-    app.add_flag("-q,--quiet", options.quiet, "No progress bars and no line per file");
+    app.add_flag("-q,--quiet", options.quiet, "Only questions, problems and the summary");
 }
 
 RunOptions toRunOptions(const ExtractOptions& options, CellStyle consoleCells, bool outIsTerminal,
@@ -30,6 +30,7 @@ RunOptions toRunOptions(const ExtractOptions& options, CellStyle consoleCells, b
     RunOptions run;
     run.imageName = options.image;
     run.summary = options.batch;
+    run.renameCollisions = options.batch;
     if (options.outputFolder) {
         run.outputFolder = *options.outputFolder;
         run.tableInOutputFolder = true;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
+#include "compress.h"
 #include "decompress.h"
 #include "fixcrc.h"
 #include "info.h"
@@ -20,14 +21,15 @@ void addCicOption(CLI::App& command, CicChoice& choice) {
             [&choice](const std::string& text) {
                 if (const auto parsed = parseCicKind(text)) choice = *parsed;
             },
-            "Boot-code kind for the checksum (default: detected)")
+            "Boot-code kind of the checksum (default: detected)")
         ->check(CLI::IsMember({"auto", "6101", "6102", "6103", "6105", "6106"}))
         ->option_text("KIND");
 }
 
 }  // namespace
 
-std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App& app) {
+std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App& app,
+                                                                      std::optional<CellStyle> progressBar) {
     // The options outlive this call: the returned command reads them after parsing.
     auto decompress = std::make_shared<DecompressOptions>();
     auto info = std::make_shared<InfoOptions>();
@@ -35,15 +37,20 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     auto pack = std::make_shared<PackOptions>();
 
     CLI::App* decompressCommand =
-        app.add_subcommand("decompress", "Write one big-endian image with every compressed file decoded");
+        app.add_subcommand("decompress", "Write a big-endian image with every file decoded");
     decompressCommand->add_option("IMAGE", decompress->image, "The ROM image")->required();
     decompressCommand->add_option("-o,--output", decompress->output, "Output (default: IMAGE.decompressed.z64)")
         ->option_text("OUT");
     addCicOption(*decompressCommand, decompress->cic);
-    decompressCommand->add_flag("-f,--force", decompress->force, "Replace an existing OUT");
-    decompressCommand->footer("Exit status: 0 written, 1 a damaged row (nothing written), 2 nothing done.");
+    decompressCommand->add_flag("-f,--force", decompress->force, "Replace an existing OUT (a regular file only)");
+    decompressCommand->add_flag("--keep-uncovered", decompress->keepUncovered,
+                                "Carry over bytes no row covers (a name database, say) instead of zeros");
+    decompressCommand->add_flag("--md5", decompress->md5, "Print the output's MD5 too, not only its SHA-1");
+    decompressCommand->footer(
+        "Exit status: 0 written, 1 a damaged row or a table that would not read back (nothing written), "
+        "2 nothing done.");
 
-    CLI::App* infoCommand = app.add_subcommand("info", "Describe an image: header, checksum, tables, hashes");
+    CLI::App* infoCommand = app.add_subcommand("info", "Show the header, checksum, tables and hashes");
     infoCommand->add_option("IMAGE", info->image, "The ROM image")->required();
     infoCommand->add_flag("--json", info->json, "One JSON object");
     infoCommand->footer("Exit status: 0 shown (also with fields missing), 2 the image cannot be read.");
@@ -52,7 +59,30 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     fixcrcCommand->add_option("IMAGE", fixcrc->image, "The ROM image")->required();
     addCicOption(*fixcrcCommand, fixcrc->cic);
     fixcrcCommand->add_flag("--check", fixcrc->check, "Write nothing; status 1 when the words differ");
-    fixcrcCommand->footer("Exit status: 0 correct (now or already), 1 --check found them wrong, 2 nothing done.");
+    fixcrcCommand->footer("Exit status: 0 correct (now or already), 1 --check found them wrong,\n"
+                          "2 nothing done.");
+
+    auto compress = std::make_shared<CompressOptions>();
+    compress->progressBar = progressBar;
+    CLI::App* compressCommand =
+        app.add_subcommand("compress", "Write a cartridge image from a decompressed one, chosen files as Yaz0");
+    compressCommand->add_option("IMAGE", compress->image, "The decompressed ROM image")->required();
+    compressCommand->add_option("-o,--output", compress->output, "Output (default: IMAGE.compressed.z64, without .decompressed)")
+        ->option_text("OUT");
+    CLI::Option* like = compressCommand
+        ->add_option("--like", compress->like, "Compress the files that are compressed in ORIGINAL")
+        ->option_text("ORIGINAL");
+    compressCommand
+        ->add_option("--rows", compress->rows, "Compress these rows, counted by address from 0 (the header): 0-1,3,5-9")
+        ->option_text("LIST")
+        ->excludes(like);
+    addCicOption(*compressCommand, compress->cic);
+    compressCommand->add_option("-j,--jobs", compress->threads, "Encoding threads (default: one per core)")
+        ->check(CLI::Range(1u, 1024u))
+        ->option_text("N");
+    compressCommand->add_flag("-f,--force", compress->force, "Replace an existing OUT");
+    compressCommand->add_flag("--md5", compress->md5, "Print the MD5 as well as the SHA-1");
+    compressCommand->footer("Exit status: 0 written, 1 a row cannot be laid out (nothing written), 2 nothing done.");
 
     CLI::App* packCommand =
         app.add_subcommand("pack", "Put an extracted folder back into its image, moving only what grew");
@@ -66,6 +96,7 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     packCommand->footer("Exit status: 0 written, 1 a file of FOLDER cannot be packed (nothing written), 2 nothing done.");
 
     return [=, &app](std::ostream& out, std::ostream& err) -> int {
+        if (app.got_subcommand(compressCommand)) return runCompress(*compress, out, err);
         if (app.got_subcommand(decompressCommand)) return runDecompress(*decompress, out, err);
         if (app.got_subcommand(infoCommand)) return runInfo(*info, out, err);
         if (app.got_subcommand(fixcrcCommand)) return runFixcrc(*fixcrc, out, err);

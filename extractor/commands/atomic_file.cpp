@@ -1,71 +1,60 @@
 #include "atomic_file.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 
+#include "platform/output_folder.h"
 #include "platform/path_files.h"
 
 namespace romdig {
-namespace {
 
-// A name of our own beside `path`, created exclusively and never through a symlink.
-bool createTemporary(const std::string& path, std::string& temporary, std::optional<NewFile>& file) {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path target = toPath(path);
-    const std::filesystem::path folder = target.parent_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".tmp%lu.%u", processId(), counter++);
-        // Appended piece by piece: GCC 12 warns falsely about "." + name.
-        std::string name = ".";
-        name += fromPath(target.filename());
-        name += suffix;
-        temporary = fromPath(folder / toPath(name));
-        file.emplace(temporary);
-        if (file->isOpen() || errno != EEXIST) return file->isOpen();
+OutputCheck checkOutput(const std::string& path, bool replace) {
+    switch (pathKindOf(path)) {
+    case PathKind::absent:
+        return OutputCheck::usable;
+    case PathKind::other:
+        return OutputCheck::notRegular;
+    case PathKind::regular:
+    case PathKind::link:
+        break;
     }
-    errno = EEXIST;
-    return false;
+    return replace ? OutputCheck::usable : OutputCheck::exists;
 }
 
-AtomicWriteResult failure(const std::string& temporary) {
-    const int error = errno;
-    removeFile(temporary);
-    return {AtomicWriteStatus::failed, error};
+std::string outputRefusalText(const std::string& path, OutputCheck check) {
+    if (check == OutputCheck::notRegular)
+        return path + " is not a regular file (a folder, FIFO, device or socket); nothing written, even with -f.";
+    return path + " exists; use -f to replace it.";
 }
-
-}  // namespace
 
 AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const Bytes> pieces,
                                       const AtomicWriteOptions& options) {
-    if (!options.replace && pathExists(path)) return {AtomicWriteStatus::exists, EEXIST};
-
-    std::string temporary;
-    std::optional<NewFile> file;
-    if (!createTemporary(path, temporary, file)) return {AtomicWriteStatus::failed, errno};
-    bool ok = !options.mode || file->setPermissions(*options.mode);
-    for (const Bytes piece : pieces) ok = ok && file->write(piece);
-    ok = ok && (!options.sync || file->sync());
-    if (!ok) {
-        // Closed first: Windows removes no file that is still open.
-        const int error = errno;
-        file.reset();
-        removeFile(temporary);
-        return {AtomicWriteStatus::failed, error};
+    switch (checkOutput(path, options.replace)) {
+    case OutputCheck::usable:
+        break;
+    case OutputCheck::exists:
+        return {AtomicWriteStatus::exists, EEXIST};
+    case OutputCheck::notRegular:
+        return {AtomicWriteStatus::notRegular, EEXIST};
     }
-    if (!file->close()) return failure(temporary);
+    const auto [folderPath, name] = splitPath(path);
+    OutputFolder folder(folderPath);
+    if (!folder.isOpen()) return {AtomicWriteStatus::failed, errno};
+    StagedFile file = folder.stage(pieces, options.sync);
+    if (file.status() != WriteStatus::written) return {AtomicWriteStatus::failed, file.error()};
     if (options.beforeRename) options.beforeRename();
 
-    if (options.replace) {
-        if (!renameReplacing(temporary, path)) return failure(temporary);
-    } else if (!renameNoReplace(temporary, path)) {
-        const bool exists = errno == EEXIST;
-        AtomicWriteResult result = failure(temporary);
-        if (exists) result.status = AtomicWriteStatus::exists;
-        return result;
+    const PlaceStatus placed =
+        options.replace ? folder.placeReplacing(file, name, std::nullopt, true) : folder.place(file, name);
+    switch (placed) {
+    case PlaceStatus::placed:
+        return {AtomicWriteStatus::written, 0};
+    case PlaceStatus::taken:
+        // Only something that appeared meanwhile can be in the way now.
+        return {options.replace ? AtomicWriteStatus::notRegular : AtomicWriteStatus::exists, EEXIST};
+    case PlaceStatus::failed:
+        break;
     }
-    return {AtomicWriteStatus::written, 0};
+    return {AtomicWriteStatus::failed, file.error()};
 }
 
 }  // namespace romdig

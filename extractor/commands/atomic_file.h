@@ -1,10 +1,11 @@
-// Whole-file writes that never leave a half-written file behind: a temporary file in
-// the target's folder, renamed into place.
+// Whole-file writes for the commands that write an image, that never leave a
+// half-written file under its name and never write through anything but a regular
+// file: the data goes into a new file in the target's folder, which takes the name
+// only when it is whole.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -12,7 +13,12 @@
 
 namespace romdig {
 
-enum class AtomicWriteStatus { written, exists, failed };
+enum class AtomicWriteStatus {
+    written,
+    exists,      // something is under the name and replacing was not asked for
+    notRegular,  // a folder, FIFO, device or socket is under the name; never replaced
+    failed,
+};
 
 struct AtomicWriteResult {
     AtomicWriteStatus status = AtomicWriteStatus::failed;
@@ -20,17 +26,30 @@ struct AtomicWriteResult {
 };
 
 struct AtomicWriteOptions {
-    bool replace = false;            // rename over an existing `path` (a symlink there is replaced, never followed)
-    bool sync = false;               // flush the data to disk before the rename
-    std::optional<std::uint32_t> mode;  // permissions of the new file; default: 0666 less the umask
-    // Runs once the temporary file is whole, just before the rename: where an open or
+    // Take the place of an existing regular file (or of a link, never followed). The
+    // new file keeps the old one's permissions, less setuid, setgid and sticky bits,
+    // and as root also its owner and group.
+    bool replace = false;
+    bool sync = false;  // flush the data to disk before it takes the name
+    // Runs once the new file is whole, just before it takes the name: where an open or
     // mapped file cannot be renamed over (Windows), the caller lets go of it here.
     std::function<void()> beforeRename;
 };
 
-// Writes the concatenation of `pieces` to `path`. Without `replace`, an existing `path`
-// (whatever it is) is left alone and the result says `exists`. On any failure the
-// temporary file is removed and `path` is as it was.
+// What an output path holds before anything is written to it.
+enum class OutputCheck {
+    usable,      // nothing there, or a file that may be replaced
+    exists,      // something there, and replacing was not asked for
+    notRegular,  // a folder, FIFO, device or socket: refused, whatever `replace` says
+};
+OutputCheck checkOutput(const std::string& path, bool replace);
+
+// "romdig: OUT exists; ..." style texts for a refused output, as the commands print them.
+std::string outputRefusalText(const std::string& path, OutputCheck check);
+
+// Writes the concatenation of `pieces` to `path`. Without `replace`, anything under
+// `path`, also when it appears during the write, is left alone (exists). On any
+// failure nothing new is left behind and `path` is as it was.
 AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const Bytes> pieces,
                                       const AtomicWriteOptions& options);
 

@@ -14,10 +14,15 @@ std::optional<CommandImage> CommandImage::open(const std::string& path, std::ost
     case ImageStatus::tooLarge:
         printError(err, path + " is too large to be a ROM image.");
         return std::nullopt;
+    case ImageStatus::shrank:
+        printError(err, "cannot read " + path + ": it grew shorter while it was read; another program is changing it.");
+        return std::nullopt;
     case ImageStatus::cannotOpen:
         printError(err, "cannot read " + path + ": no such file, not readable, or a directory.");
         return std::nullopt;
     }
+    image.id_ = image.stored_.id();
+    image.regular_ = image.stored_.isRegularFile();
     image.order_ = detectByteOrder(image.stored());
     if (image.order_ && *image.order_ != ByteOrder::bigEndian) {
         image.converted_.assign(image.stored().begin(), image.stored().end());

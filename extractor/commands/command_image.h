@@ -26,6 +26,10 @@ public:
     // The bytes in big-endian order: the stored ones when they are, otherwise a copy.
     // An image of unknown order is taken as stored.
     Bytes bigEndian() const { return converted_.empty() ? stored() : Bytes(converted_); }
+    // The file it was read from, and whether that is a regular file (not a pipe or
+    // a device).
+    FileId id() const { return id_; }
+    bool isRegularFile() const { return regular_; }
     // Gives back the stored bytes once only the big-endian ones are needed.
     void releaseStored();
 
@@ -33,6 +37,8 @@ private:
     LoadedImage stored_;
     std::optional<ByteOrder> order_;
     std::vector<std::uint8_t> converted_;
+    FileId id_;
+    bool regular_ = false;
 };
 
 // "big endian (z64)", "pair-swapped (v64)", "word-swapped (n64)", or "unknown".

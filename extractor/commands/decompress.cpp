@@ -11,6 +11,7 @@
 #include "command_image.h"
 #include "decompressor.h"
 #include "digest.h"
+#include "digest_lines.h"
 #include "platform/path_files.h"
 
 namespace romdig {
@@ -26,18 +27,24 @@ std::string rowText(const LayoutTable& table, std::size_t index) {
     return "row " + std::to_string(index) + " (" + wordHex(row.start) + "-" + wordHex(row.end) + ")";
 }
 
+std::string failureText(const LayoutTable& table, const DecompressedImage& result) {
+    return (result.damagedRow ? rowText(table, *result.damagedRow) + ": " : std::string()) + result.damage;
+}
+
 }  // namespace
 
-std::string defaultDecompressedName(const std::string& image) {
+std::string defaultDecompressedName(const std::string& image, bool besideImage) {
     std::filesystem::path path = toPath(image);
+    if (!besideImage) path = path.filename();
     path.replace_extension(".decompressed.z64");
     return fromPath(path);
 }
 
 int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostream& err) {
-    const std::string output = options.output.value_or(defaultDecompressedName(options.image));
     auto image = CommandImage::open(options.image, err);
     if (!image) return 2;
+    const std::string output =
+        options.output.value_or(defaultDecompressedName(options.image, image->isRegularFile()));
     if (!image->order()) {
         printError(err, options.image + " is not a ROM image in any known byte order; nothing written.");
         return 2;
@@ -46,10 +53,11 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
         printError(err, output + " is the image itself; choose another output with -o.");
         return 2;
     }
-    if (!options.force && pathExists(output)) {
-        printError(err, output + " exists; use -f to replace it.");
+    if (const OutputCheck check = checkOutput(output, options.force); check != OutputCheck::usable) {
+        printError(err, outputRefusalText(output, check));
         return 2;
     }
+    const ByteOrder storedOrder = *image->order();
     image->releaseStored();  // from here on only the big-endian bytes are read
     const Bytes source = image->bigEndian();
 
@@ -62,13 +70,16 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
     // hashes follow the finished part of the output while the rest is decoded. The
     // output outlives the hashing threads, which stop when `digests` goes.
     DecompressedImage result;
-    StreamingDigests digests;
+    StreamingDigests digests(writtenImageDigests(options.md5));
     std::optional<CicKind> kind;
     bool checksumSettled = false;
     std::string checksumText = "kept";
     constexpr std::size_t hashStep = 4u << 20;
     std::size_t hashedUpTo = 0;
-    const auto settleAndHash = [&](std::span<std::uint8_t> bytes, std::size_t finalBytes) {
+    LayoutOptions layout;
+    layout.keepUncovered = options.keepUncovered;
+    layout.storedOrder = storedOrder;
+    layout.observer = [&](std::span<std::uint8_t> bytes, std::size_t finalBytes) {
         if (!checksumSettled && (finalBytes >= checksumEnd || finalBytes == bytes.size())) {
             kind = resolveCicKind(options.cic, bytes);
             if (bytes.size() >= checksumEnd && kind) {
@@ -85,12 +96,22 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
             hashedUpTo = finalBytes;
         }
     };
-    result = decompressImage(source, *table, maxDecompressedSize, settleAndHash);
-    if (result.damagedRow) {
-        printError(err, rowText(*table, *result.damagedRow) + ": " + result.damage + "; nothing written.");
+    result = decompressImage(source, *table, layout);
+    if (result.failed()) {
+        printError(err, failureText(*table, result) + "; nothing written.");
         return 1;
     }
-    const std::vector<std::uint8_t>& bytes = result.bytes;
+    const ByteBuffer& bytes = result.bytes;
+    // The output is only good when an extraction finds in it the table written there.
+    if (const auto misread = checkTableReadsBack(bytes, rewrittenTable(*table))) {
+        printError(err, *misread + "; nothing written.");
+        return 1;
+    }
+    if (result.droppedBytes > 0) {
+        printError(err, "warning: " + std::to_string(result.droppedBytes) + " non-zero bytes that no row covers, from 0x" +
+                            wordHex(static_cast<std::uint32_t>(result.firstDropped)) +
+                            ", are left out; --keep-uncovered carries them over.");
+    }
     if (bytes.size() < checksumEnd) {
         printError(err, "warning: the output is shorter than 0x101000 bytes; its checksum words are kept.");
     } else if (!kind) {
@@ -101,8 +122,9 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
     AtomicWriteOptions writeOptions;
     writeOptions.replace = options.force;
     const AtomicWriteResult written = writeFileAtomically(output, pieces, writeOptions);
-    if (written.status == AtomicWriteStatus::exists) {
-        printError(err, output + " exists; use -f to replace it.");
+    if (written.status == AtomicWriteStatus::exists || written.status == AtomicWriteStatus::notRegular) {
+        const bool exists = written.status == AtomicWriteStatus::exists;
+        printError(err, outputRefusalText(output, exists ? OutputCheck::exists : OutputCheck::notRegular));
         return 2;
     }
     if (written.status != AtomicWriteStatus::written) {
@@ -118,8 +140,7 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
     out << "Boot code: " << (kind ? cicKindName(*kind) : std::string_view("unknown")) << ", checksum ";
     if (stored) out << wordHex(stored->first) << " " << wordHex(stored->second) << " (" << checksumText << ")\n";
     else out << "none\n";
-    out << "MD5:   " << hashes.md5 << "\n";
-    out << "SHA-1: " << hashes.sha1 << "\n";
+    printDigestLines(out, hashes);
     return 0;
 }
 

@@ -1,10 +1,10 @@
 #include "fixcrc.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <ostream>
 
-#include "atomic_file.h"
 #include "command_image.h"
 #include "platform/path_files.h"
 
@@ -58,18 +58,14 @@ int runFixcrc(const FixcrcOptions& options, std::ostream& out, std::ostream& err
     writeBigEndian32(words.data() + 4, computed.second);
     toBigEndian(words, *image->order());
 
-    const Bytes original = image->stored();
-    const std::array<Bytes, 3> pieces{original.first(checksumOffset), Bytes(words),
-                                      original.subspan(checksumOffset + words.size())};
-    AtomicWriteOptions writeOptions;
-    writeOptions.replace = true;
-    writeOptions.sync = true;
-    writeOptions.mode = permissionsOf(options.image);
-    // The pieces are no longer read by then; Windows renames nothing over a mapped file.
-    writeOptions.beforeRename = [&image] { image.reset(); };
-    const AtomicWriteResult written = writeFileAtomically(options.image, pieces, writeOptions);
-    if (written.status != AtomicWriteStatus::written) {
-        printError(err, "cannot write " + options.image + ": " + std::strerror(written.error) + "; the image is unchanged.");
+    // Eight bytes inside the first sector, written with one write and flushed: the
+    // image keeps its links, owner and permissions, and a failed write changes nothing.
+    const Bytes previous = image->stored().subspan(checksumOffset, words.size());
+    if (const int error = writeInPlace(options.image, checksumOffset, words, previous, image->id())) {
+        const std::string why = error == EACCES ? "it is read-only"
+                                : error == notTheExpectedFile ? "it was replaced while being read"
+                                                  : std::strerror(error);
+        printError(err, "cannot write " + options.image + ": " + why + "; the image is unchanged.");
         return 2;
     }
     out << "Checksum written.\n";

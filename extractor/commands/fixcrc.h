@@ -16,7 +16,8 @@ struct FixcrcOptions {
 
 // 0: the words are correct (written now, or already), or --check found them correct;
 // 1: --check found them different; 2: nothing done (unreadable image or one too short,
-// unknown byte order, unknown boot code without --cic, a symlink, write failure).
+// unknown byte order, unknown boot code without --cic, a symlink, a read-only image,
+// write failure).
 int runFixcrc(const FixcrcOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace romdig

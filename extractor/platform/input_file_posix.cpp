@@ -2,17 +2,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace romdig {
-
-void FileMapping::release() {
-    if (base_) ::munmap(base_, size_);
-    base_ = nullptr;
-    size_ = 0;
-}
 
 InputFile::InputFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -38,17 +31,6 @@ std::int64_t InputFile::read(std::uint8_t* into, std::size_t count) {
         if (n < 0 && errno == EINTR) continue;
         return n;
     }
-}
-
-FileMapping InputFile::map() {
-    FileMapping mapping;
-    // Populated up front: the scans touch every page anyway.
-    void* base = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, static_cast<int>(handle_), 0);
-    if (base != MAP_FAILED) {
-        mapping.base_ = base;
-        mapping.size_ = size_;
-    }
-    return mapping;
 }
 
 }  // namespace romdig

@@ -13,12 +13,6 @@ HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 
 }  // namespace
 
-void FileMapping::release() {
-    if (base_) ::UnmapViewOfFile(base_);
-    base_ = nullptr;
-    size_ = 0;
-}
-
 InputFile::InputFile(const std::string& path) {
     const std::wstring name = windows::widen(path);
     if (name.empty()) return;
@@ -50,21 +44,6 @@ std::int64_t InputFile::read(std::uint8_t* into, std::size_t count) {
     if (::ReadFile(handleOf(handle_), into, wanted, &got, nullptr)) return got;
     // The writing end of a pipe closed: its end.
     return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
-}
-
-FileMapping InputFile::map() {
-    FileMapping mapping;
-    if (size_ == 0 || size_ > SIZE_MAX) return mapping;
-    HANDLE section = ::CreateFileMappingW(handleOf(handle_), nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!section) return mapping;
-    // The view keeps the section alive.
-    void* base = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size_));
-    ::CloseHandle(section);
-    if (base) {
-        mapping.base_ = base;
-        mapping.size_ = static_cast<std::size_t>(size_);
-    }
-    return mapping;
 }
 
 }  // namespace romdig

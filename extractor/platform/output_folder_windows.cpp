@@ -1,7 +1,7 @@
 #include "platform/output_folder.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 #include <windows.h>
@@ -14,6 +14,12 @@ namespace romdig {
 namespace {
 
 HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The errno that the last failed Windows call stands for.
+int lastErrno() {
+    windows::setErrnoFromLastError();
+    return errno;
+}
 
 // A plain name inside the folder that Windows takes as it is.
 bool isPlainName(const std::string& name) {
@@ -35,6 +41,7 @@ struct Handle {
 
 struct Entry {
     bool regular = false;
+    bool link = false;  // a reparse point: a symbolic link or a junction
     std::uint64_t size = 0;
     FileId id;
 };
@@ -45,6 +52,7 @@ std::optional<Entry> entryOf(HANDLE file) {
     Entry entry;
     constexpr DWORD notAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     entry.regular = (info.dwFileAttributes & notAFile) == 0 && ::GetFileType(file) == FILE_TYPE_DISK;
+    entry.link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     entry.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     entry.id = {info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return entry;
@@ -159,68 +167,161 @@ std::optional<std::vector<std::uint8_t>> OutputFolder::read(const std::string& n
     return data;
 }
 
-WriteResult OutputFolder::write(const std::string& name, std::span<const std::uint8_t> data) {
-    const std::wstring path = isOpen() ? inFolder(path_, name) : std::wstring();
-    if (path.empty()) return {};
-    // Most names are new, so the file is created first: a lookup of a missing name
-    // costs Wine a scan of the whole folder. CREATE_NEW never opens what is there.
-    const WriteResult created = createNew(name, data);
-    if (created.status != WriteStatus::cannotCreate) return created;
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return {};
-    Entry entry;
-    if (lookUp(path, entry) != Lookup::found || !entry.regular || isProtected(entry.id)) return {};
-    return replace(name, data);
-}
+StagedFile::StagedFile(StagedFile&& other) noexcept { *this = std::move(other); }
 
-WriteResult OutputFolder::createNew(const std::string& name, std::span<const std::uint8_t> data) {
-    Handle file(createExclusively(inFolder(path_, name)));
-    if (!file.isOpen()) return {};  // GetLastError() tells why
-    WriteResult result;
-    if (const auto entry = entryOf(file.h)) result.id = entry->id;
-    result.bytesWritten = writeAll(file.h, data);
-    const bool closed = file.close();
-    result.status = closed && result.bytesWritten == data.size() ? WriteStatus::written : WriteStatus::short_;
-    return result;
-}
-
-WriteResult OutputFolder::replace(const std::string& name, std::span<const std::uint8_t> data) {
-    // A short name of our own beside the file, whatever the file's name length.
-    static std::atomic<unsigned> counter{0};
-    std::wstring temporary;
-    Handle file(INVALID_HANDLE_VALUE);
-    for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, ".romdig-%lu-%u", static_cast<unsigned long>(::GetCurrentProcessId()),
-                      counter++);
-        temporary = inFolder(path_, buffer);
-        file.h = createExclusively(temporary);
-        if (!file.isOpen() && ::GetLastError() != ERROR_FILE_EXISTS) return {};
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        folder_ = std::exchange(other.folder_, nullptr);
+        handle_ = std::exchange(other.handle_, -1);
+        temporary_ = std::move(other.temporary_);
+        other.temporary_.clear();
+        mark_ = std::move(other.mark_);
+        status_ = other.status_;
+        bytesWritten_ = other.bytesWritten_;
+        id_ = other.id_;
+        error_ = other.error_;
     }
-    if (!file.isOpen()) return {};
+    return *this;
+}
 
-    WriteResult result;
-    if (const auto entry = entryOf(file.h)) result.id = entry->id;
-    result.bytesWritten = writeAll(file.h, data);
-    const bool whole = file.close() && result.bytesWritten == data.size();
-    // Looked at again just before the rename: never over a folder, a link or the image.
-    const std::wstring target = inFolder(path_, name);
+StagedFile::~StagedFile() { discard(); }
+
+void StagedFile::discard() {
+    // Closed first: Windows removes no file that is still open.
+    if (handle_ != -1) ::CloseHandle(handleOf(std::exchange(handle_, -1)));
+    if (!temporary_.empty() && folder_) ::DeleteFileW(inFolder(folder_->path_, temporary_).c_str());
+    temporary_.clear();
+    mark_.clear();
+}
+
+// Windows files always get a temporary name: a file without one cannot be named later.
+StagedFile OutputFolder::stage(std::span<const std::span<const std::uint8_t>> pieces, bool sync) {
+    StagedFile file;
+    file.folder_ = this;
+    if (!isOpen()) {
+        file.error_ = EBADF;
+        return file;
+    }
+    HANDLE created = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
+        std::string name = nextTemporaryName();
+        const std::wstring path = inFolder(path_, name);
+        // Marked before it exists: a stop can only ever remove a name of our own.
+        TemporaryMark mark(0, path_ + name);
+        created = createExclusively(path);
+        if (created != INVALID_HANDLE_VALUE) {
+            file.temporary_ = std::move(name);
+            file.mark_ = std::move(mark);
+        } else if (::GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
+    if (created == INVALID_HANDLE_VALUE) {
+        file.error_ = lastErrno();
+        return file;
+    }
+    file.handle_ = reinterpret_cast<std::intptr_t>(created);
+    if (const auto entry = entryOf(created)) file.id_ = entry->id;
+    bool whole = true;
+    for (const auto piece : pieces) {
+        const std::uint64_t wrote = writeAll(created, piece);
+        file.bytesWritten_ += wrote;
+        if (wrote != piece.size()) {
+            file.error_ = lastErrno();
+            whole = false;
+            break;
+        }
+    }
+    if (whole && sync && !::FlushFileBuffers(created)) {
+        file.error_ = lastErrno();
+        whole = false;
+    }
+    file.status_ = whole ? WriteStatus::written : WriteStatus::short_;
+    if (!whole) file.discard();
+    return file;
+}
+
+namespace {
+
+// Closed before it is named, so that a late write error shows while the name is
+// still the temporary one.
+bool closeBeforeNaming(std::intptr_t& handle, int& error) {
+    if (handle == -1 || ::CloseHandle(handleOf(std::exchange(handle, -1)))) return true;
+    error = lastErrno();
+    return false;
+}
+
+}  // namespace
+
+PlaceStatus OutputFolder::place(StagedFile& file, const std::string& name) {
+    const std::wstring target = isOpen() ? inFolder(path_, name) : std::wstring();
+    if (file.status_ != WriteStatus::written || file.temporary_.empty() || target.empty() ||
+        !closeBeforeNaming(file.handle_, file.error_)) {
+        if (!file.error_) file.error_ = EINVAL;
+        file.discard();
+        return PlaceStatus::failed;
+    }
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when anything is under `name`.
+    if (::MoveFileExW(inFolder(path_, file.temporary_).c_str(), target.c_str(), 0)) {
+        file.temporary_.clear();
+        file.mark_.clear();
+        return PlaceStatus::placed;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return PlaceStatus::taken;
+    file.error_ = static_cast<int>(error);
+    file.discard();
+    return PlaceStatus::failed;
+}
+
+PlaceStatus OutputFolder::placeReplacing(StagedFile& file, const std::string& name, std::optional<FileId> expected,
+                                         bool linksToo) {
+    const std::wstring target = isOpen() ? inFolder(path_, name) : std::wstring();
+    if (file.status_ != WriteStatus::written || file.temporary_.empty() || target.empty()) {
+        if (!file.error_) file.error_ = EINVAL;
+        file.discard();
+        return PlaceStatus::failed;
+    }
     Entry entry;
     const Lookup now = lookUp(target, entry);
-    const bool gone = now != Lookup::found;
-    const bool replaceable = now == Lookup::absent || (now == Lookup::found && entry.regular && !isProtected(entry.id));
-    if (!whole) {
-        ::DeleteFileW(temporary.c_str());
-        if (gone || !replaceable) return {};
-        result.status = WriteStatus::short_;  // the old file stays as it was
-        result.id = entry.id;
+    if (now == Lookup::failed) {
+        file.error_ = lastErrno();
+        return PlaceStatus::failed;
+    }
+    if (now == Lookup::absent) {
+        if (expected) return PlaceStatus::taken;  // the expected file is gone
+        return place(file, name);
+    }
+    // A link or junction is a reparse point: lookUp does not call it regular.
+    if (!(entry.regular || (linksToo && entry.link)) || isProtected(entry.id) || (expected && entry.id != *expected))
+        return PlaceStatus::taken;
+    if (!closeBeforeNaming(file.handle_, file.error_) ||
+        !::MoveFileExW(inFolder(path_, file.temporary_).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (!file.error_) file.error_ = lastErrno();
+        file.discard();
+        return PlaceStatus::failed;
+    }
+    file.temporary_.clear();
+    file.mark_.clear();
+    return PlaceStatus::placed;
+}
+
+WriteResult OutputFolder::write(const std::string& name, std::span<const std::uint8_t> data) {
+    if (!isOpen() || inFolder(path_, name).empty()) return {};
+    StagedFile file = stage(data);
+    WriteResult result;
+    result.bytesWritten = file.bytesWritten();
+    result.id = file.id();
+    if (file.status() != WriteStatus::written) {
+        result.error = file.error();
+        result.status = file.status();  // what stands under the name is not touched
         return result;
     }
-    if (!replaceable || !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        ::DeleteFileW(temporary.c_str());
-        return {};
-    }
-    result.status = WriteStatus::written;
+    PlaceStatus placed = place(file, name);
+    if (placed == PlaceStatus::taken) placed = placeReplacing(file, name);
+    result.error = file.error();
+    result.status = placed == PlaceStatus::placed ? WriteStatus::written : WriteStatus::cannotCreate;
     return result;
 }
 

@@ -14,6 +14,15 @@ namespace romdig {
 
 // Anything under the name, a dangling link too.
 bool pathExists(const std::string& path);
+
+// What is under the name, links not followed.
+enum class PathKind {
+    absent,
+    regular,
+    link,   // a symbolic link (or, on Windows, a junction), whatever it leads to
+    other,  // a folder, FIFO, device or socket
+};
+PathKind pathKindOf(const std::string& path);
 bool isSymbolicLink(const std::string& path);
 // The file the path leads to, through links.
 std::optional<FileId> fileIdOf(const std::string& path);
@@ -40,6 +49,16 @@ public:
 private:
     std::intptr_t handle_ = -1;
 };
+
+// Writes `data` over the bytes at `offset` of the regular file `path`, with one write,
+// and flushes it to the disk: the file keeps its links, owner and permissions. Returns
+// 0, notTheExpectedFile when it is no longer `expected`, or an errno: EACCES for a file
+// that no one may write (whatever the caller's rights), EINVAL for one that is not
+// regular or too short, EFBIG beyond the file-size limit. A write cut short is undone with
+// `previous`, the bytes that were there.
+inline constexpr int notTheExpectedFile = -1;
+int writeInPlace(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> data,
+                 std::span<const std::uint8_t> previous, FileId expected);
 
 bool removeFile(const std::string& path);
 // Moves `from` over whatever is under `to` (a link itself, never its target).

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,13 @@ namespace romdig {
 bool pathExists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+PathKind pathKindOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return PathKind::absent;
+    if (S_ISREG(info.st_mode)) return PathKind::regular;
+    return S_ISLNK(info.st_mode) ? PathKind::link : PathKind::other;
 }
 
 bool isSymbolicLink(const std::string& path) {
@@ -61,6 +69,42 @@ bool NewFile::setPermissions(std::uint32_t mode) {
 bool NewFile::sync() { return ::fsync(static_cast<int>(handle_)) == 0; }
 
 bool NewFile::close() { return ::close(static_cast<int>(std::exchange(handle_, -1))) == 0; }
+
+int writeInPlace(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> data,
+                 std::span<const std::uint8_t> previous, FileId expected) {
+    // Non-blocking: a FIFO put in the image's place must not hold the open.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    struct stat info {};
+    rlimit limit {};
+    const std::uint64_t end = offset + data.size();
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) < end)
+        error = EINVAL;
+    else if ((info.st_mode & 0222) == 0)
+        error = EACCES;  // read-only, also for root, who could write it anyway
+    else if (FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)} != expected)
+        error = notTheExpectedFile;
+    else if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && end > limit.rlim_cur)
+        error = EFBIG;  // the write would stop part way at the limit
+    if (error == 0) {
+        const ssize_t wrote = ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
+        if (wrote != static_cast<ssize_t>(data.size())) {
+            error = wrote < 0 ? errno : EIO;
+            if (wrote > 0) {
+                // The old bytes back, so that the file is as it was.
+                const ssize_t undone = ::pwrite(fd, previous.data(), previous.size(), static_cast<off_t>(offset));
+                (void)undone;
+            }
+        } else if (::fsync(fd) != 0) {
+            error = errno;
+        }
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 

@@ -35,6 +35,21 @@ std::optional<DWORD> attributesOf(const std::string& path) {
 
 bool pathExists(const std::string& path) { return attributesOf(path).has_value(); }
 
+PathKind pathKindOf(const std::string& path) {
+    const auto attributes = attributesOf(path);
+    if (!attributes) return PathKind::absent;
+    if (isSymbolicLink(path)) return PathKind::link;
+    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::other;
+    // Device names (NUL, CON, COM1) and pipes are files of another type.
+    HANDLE file = ::CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return PathKind::regular;
+    const DWORD type = ::GetFileType(file);
+    ::CloseHandle(file);
+    return type == FILE_TYPE_DISK ? PathKind::regular : PathKind::other;
+}
+
 // A symbolic link or a junction; other reparse points (cloud placeholders,
 // deduplicated files) are files in their own right.
 bool isSymbolicLink(const std::string& path) {
@@ -112,6 +127,53 @@ bool NewFile::close() {
     if (::CloseHandle(handleOf(std::exchange(handle_, -1)))) return true;
     windows::setErrnoFromLastError();
     return false;
+}
+
+int writeInPlace(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> data,
+                 std::span<const std::uint8_t> previous, FileId expected) {
+    const std::wstring name = wide(path);
+    if (name.empty()) return ENOENT;
+    HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        windows::setErrnoFromLastError();
+        return errno;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const std::uint64_t end = offset + data.size();
+    int error = 0;
+    if (!::GetFileInformationByHandle(file, &info)) {
+        windows::setErrnoFromLastError();
+        error = errno;
+    } else if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+               ::GetFileType(file) != FILE_TYPE_DISK ||
+               ((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow) < end) {
+        error = EINVAL;
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        error = EACCES;
+    } else if (FileId{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow} !=
+               expected) {
+        error = notTheExpectedFile;
+    }
+    if (error == 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD wrote = 0;
+        if (!::WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &wrote, &at) || wrote != data.size()) {
+            windows::setErrnoFromLastError();
+            error = errno ? errno : EIO;
+            if (wrote > 0) {
+                DWORD undone = 0;
+                ::WriteFile(file, previous.data(), static_cast<DWORD>(previous.size()), &undone, &at);
+            }
+        } else if (!::FlushFileBuffers(file)) {
+            windows::setErrnoFromLastError();
+            error = errno;
+        }
+    }
+    ::CloseHandle(file);
+    return error;
 }
 
 bool removeFile(const std::string& path) {

@@ -47,6 +47,10 @@ void pauseForKey() {
 
 bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
 
+unsigned long consoleProcessCount() { return 0; }
+
+bool inputIsConsole() { return ::isatty(STDIN_FILENO) != 0; }
+
 CellStyle consoleCellStyle() {
     std::setlocale(LC_CTYPE, "");
     return std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0 ? CellStyle::utf8 : CellStyle::codePage437;

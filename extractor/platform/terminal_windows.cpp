@@ -54,6 +54,14 @@ void pauseForKey() {
 
 bool outputIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
 
+unsigned long consoleProcessCount() {
+    // Two slots: enough to tell one process from several.
+    DWORD processes[2];
+    return ::GetConsoleProcessList(processes, 2);
+}
+
+bool inputIsConsole() { return isConsole(STD_INPUT_HANDLE); }
+
 // Code pages 437 and 850, and the other OEM pages of Western consoles, show bytes 177
 // and 219 as the shade and block cells; a UTF-8 console needs them in UTF-8. Any other
 // page (or no console at all) gets the classic bytes, as a non-UTF-8 locale does on Linux.

@@ -2,6 +2,7 @@
 // an interactive run whatever the image's byte order.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -113,7 +114,12 @@ TEST(BatchRun, AsksNothingReadsNothingAndSumsUp) {
     const auto skip = romdig({"--batch", "--quiet", "game.z64"});
     EXPECT_EQ(skip.status, 0);
     EXPECT_EQ(readBytes(file), ByteVector{1});
-    EXPECT_EQ(countOf(skip.output, "File "), 0u) << skip.output;  // no line per file
+    // Quiet: the names warning and the summary, but no banner, phase, scan or file line.
+    EXPECT_EQ(countOf(skip.output, "File "), 0u) << skip.output;
+    for (const char* progress : {"Romdig", "Byte order", "Scan complete", "Phase", "complete."})
+        EXPECT_EQ(skip.output.find(progress), std::string::npos) << progress << '\n' << skip.output;
+    EXPECT_EQ(skip.output.rfind("Orphaned address: ", 0), 0u) << skip.output;
+    EXPECT_NE(skip.output.find("WARNING: Database sizes do not match."), std::string::npos);
     EXPECT_NE(skip.output.find(" 0 files written, " + std::to_string(resources.size()) + " skipped,"), std::string::npos);
 
     const auto overwrite = romdig({"--batch", "--existing", "overwrite", "game.z64"});
@@ -158,6 +164,45 @@ TEST(BatchRun, ExitStatuses) {
     EXPECT_NE(romdig({"--batch", "-o", "c", "short.z64"}).output.find("failed to export properly"), std::string::npos);
 }
 
+// Two database names that make one file name ("ovl_a" and "xovl_a" both give
+// a.zactor): the later row, when its bytes differ, gets its own file named with its
+// virtual start. Rows with the same bytes share the file. A classic run keeps its
+// questions, and the table file is the same either way.
+TEST(BatchRun, RowsWhoseNamesMeetInOneFileEachKeepTheirBytes) {
+    ScratchDir dir;
+    const std::vector<romgen::Resource> resources = {{"boot", {1, 2, 3, 4}},   {"ovl_a", {5, 6, 7, 8}},
+                                                     {"xovl_a", {9, 9}},       {"ovl_b", {4, 4, 4, 4}},
+                                                     {"yovl_b", {4, 4, 4, 4}}};
+    const auto built = romgen::buildRom(resources, {});
+    writeBytes("game.z64", built.image);
+    char other[32];
+    std::snprintf(other, sizeof other, "a@%08x.zactor", built.rows.at(2).start);
+
+    const auto run = romdig({"--batch", "-o", "out", "game.z64"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.output.find(std::string("File a.zactor was already written by an earlier row with other bytes; "
+                                          "this row goes to ") + other + ".\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Summary: 4 files written, 1 skipped, 0 decoded, 0 failed.\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readBytes("out/a.zactor"), resources[1].data);
+    EXPECT_EQ(readBytes(std::string("out/") + other), resources[2].data);
+    EXPECT_EQ(readBytes("out/b.zactor"), resources[3].data);
+    const auto first = filesIn("out");
+
+    const auto again = romdig({"--batch", "-o", "out", "game.z64"});
+    EXPECT_NE(again.output.find("Summary: 0 files written, 5 skipped,"), std::string::npos) << again.output;
+    EXPECT_TRUE(filesIn("out") == first);
+
+    const auto classic = romdig({"game.z64"}, "n");
+    EXPECT_EQ(classic.status, 0);
+    EXPECT_NE(classic.output.find("File a.zactor already exists but has different filesize.  Delete\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_EQ(readBytes("game.db"), first.at("game.db"));
+}
+
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     for (const std::string option : {"-h", "--help", "-V", "--version"}) {
         std::istringstream in("x");
@@ -171,6 +216,28 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
             EXPECT_NE(out.str().find("--batch"), std::string::npos);
             EXPECT_LT(countOf(out.str(), "\n"), 40u);
         }
+    }
+}
+
+// Every help text, romdig's own and each subcommand's, fits a terminal of 80 columns.
+TEST(CommandLine, HelpFitsEightyColumns) {
+    const auto help = [](const std::vector<std::string>& arguments) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        cli::Edge edge{in, out, err, false, CellStyle::codePage437, nullptr};
+        EXPECT_EQ(cli::runCommandLine(arguments, edge), 0);
+        return out.str();
+    };
+    const std::string main = help({"--help"});
+    std::vector<std::vector<std::string>> helps{{"--help"}};
+    std::istringstream lines(main.substr(main.find("Subcommands:\n") + 13));
+    for (std::string line, name; std::getline(lines, line) && line.rfind("  ", 0) == 0;)
+        if (std::istringstream(line) >> name) helps.push_back({name, "--help"});
+    ASSERT_GE(helps.size(), 4u) << main;
+    for (const auto& arguments : helps) {
+        std::istringstream text(help(arguments));
+        for (std::string line; std::getline(text, line);)
+            EXPECT_LE(line.size(), 80u) << arguments.front() << ": " << line;
     }
 }
 
@@ -197,6 +264,10 @@ TEST(CommandLine, Subcommands) {
         {{"decompress", "-f", "game.z64", "-o", "out.z64"}, 0, ""},
         {{"info"}, 2, "IMAGE"},
         {{"info", "--batch", "game.z64"}, 2, "--batch"},
+        // An extraction's options before a subcommand reach nothing: they are refused.
+        {{"-o", "x.z64", "decompress", "game.z64"}, 2, "--output before 'decompress' is not passed to it"},
+        {{"--batch", "info", "game.z64"}, 2, "--batch belongs to an extraction"},
+        {{"game.z64", "fixcrc", "other.z64"}, 2, "IMAGE before 'fixcrc'"},
     };
     for (const auto& c : cases) {
         std::istringstream in;

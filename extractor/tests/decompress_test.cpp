@@ -113,6 +113,11 @@ void expectRegions(const ByteVector& actual, const ByteVector& expected, const F
     EXPECT_TRUE(actual == expected) << "outside the named regions";
 }
 
+// The fixture's name database at 0x1000 lies where no row reaches.
+const std::string namesLeftOut =
+    "romdig: warning: 55 non-zero bytes that no row covers, from 0x00001000, are left out; --keep-uncovered "
+    "carries them over.\n";
+
 struct CommandRun {
     int status;
     std::string out, err;
@@ -141,14 +146,16 @@ TEST(Decompress, LaysOutEveryRegionInEachByteOrder) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("game.decompressed.z64");
         writeBytes(c.name, inOrder(f.image, c.order));
-        const CommandRun run = decompress({.image = c.name});
+        const bool md5 = c.order == ByteOrder::wordSwapped;  // MD5 only when asked for
+        const CommandRun run = decompress({.image = c.name, .md5 = md5});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, namesLeftOut);
         expectRegions(readBytes("game.decompressed.z64"), expected, f);
         const ImageDigests digests = digestImage(expected);
         EXPECT_NE(run.out.find("9 rows, 4 compressed, 1 without data"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("6102"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("MD5:   " + digests.md5 + "\nSHA-1: " + digests.sha1 + "\n"), std::string::npos) << run.out;
+        const std::string hashes = (md5 ? "MD5:   " + digests.md5 + "\n" : "") + "SHA-1: " + digests.sha1 + "\n";
+        EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), hashes.size())), hashes);
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 4) << "a temporary file was left";
 }
@@ -187,7 +194,7 @@ TEST(Decompress, UnknownBootCodeKeepsTheWordsUnlessAKindIsNamed) {
 
     run = decompress({.image = "game.z64", .cic = CicChoice::cic6103, .force = true});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, namesLeftOut);
     EXPECT_TRUE(readBytes("game.decompressed.z64") == expectedLayout(f, CicKind::cic6103));
 }
 
@@ -201,6 +208,26 @@ TEST(Decompress, DamagedBlockWritesNothing) {
     EXPECT_NE(run.err.find("row 3 "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("0 of 20480 bytes decoded"), std::string::npos) << run.err;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "only the image may be left";
+}
+
+// Decoded bytes that the table search would take for the first row, before the table:
+// the output would not read its table back, so it is not written.
+TEST(Decompress, OutputWhoseTableWouldReadDifferentlyIsNotWritten) {
+    ScratchDir dir;
+    const ByteVector block = test::literalYaz0Block({0, 0, 0x50, 0, 1, 2, 3, 4, 0, 0, 0x50, 0, 0, 0, 0, 0}, 16);
+    const ByteVector image = test::ImageBuilder(0x3000)
+                                 .putWords(0, {0x80371240})
+                                 .putWords(0x1000, {0, 0x1000, 0, 0, 0x1000, 0x1100, 0x1000, 0, 0x200, 0x210, 0x2000,
+                                                    0x2000 + std::uint32_t(block.size())})
+                                 .putData(0x2000, block)
+                                 .bytes();
+    writeBytes("game.z64", image);
+    const CommandRun run = decompress({.image = "game.z64"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("would read back as 1 rows at 00000200, not as the 3 rows written at 00001000"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists("game.decompressed.z64"));
 }
 
 TEST(Decompress, ExistingOutputNeedsForceAndNoTableIsNothingDone) {

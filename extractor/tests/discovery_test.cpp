@@ -41,6 +41,28 @@ TEST(NameScan, FindsMakeromOnlyAtTheFirstTwoBytesOfAWindow) {
     }
 }
 
+// The commands' search without questions finds what the scan finds, near the end of the
+// image too, and past a "makerom" at a position the scan never looks at.
+TEST(NameScan, SearchWithoutQuestionsAgreesWithTheScan) {
+    const std::size_t size = 0x2000;
+    const std::vector<std::vector<std::size_t>> placements = {
+        {0x1000}, {0x1001}, {0x1002, 0x1801}, {0x1007, 0x1010}, {size - 9}, {size - 8}, {size - 7}, {size - 15},
+        {size - 16}, {size - 17}, {}};
+    for (const auto& starts : placements) {
+        ImageBuilder builder(size);
+        for (std::size_t at : starts) builder.put(at, "makerom");
+        const auto image = builder.bytes();
+        ScriptedConsole io("y");
+        ProgressBar bar(io.out, CellStyle::codePage437);
+        const NameDatabase scanned = scanNameDatabase(image, ByteOrder::bigEndian, io.console, bar, true);
+        const NameDatabase found = findNameDatabase(image, ByteOrder::bigEndian);
+        const std::size_t first = starts.empty() ? 0 : starts.front();
+        EXPECT_EQ(found.found, scanned.found) << first;
+        EXPECT_EQ(found.position, scanned.position) << first;
+        EXPECT_EQ(found.names, scanned.names) << first;
+    }
+}
+
 TEST(NameScan, CollectsNamesUntilAByteOutsideTheNameRange) {
     struct Case {
         std::string database;

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
+#include "commands/decompress.h"
 #include "driver.h"
 #include "naming.h"
 #include "sample_rom.h"
@@ -226,13 +228,24 @@ TEST(OutputSafety, AnImageReadFromAPipeIsReadWhole) {
     {
         test::FilledPipe pipe(image);
         pipeName = pipe.path();
-        run = runRomdigIn(pipeName, "", true);
+        run = runRomdigIn(pipeName);
     }
     EXPECT_EQ(run.status, 0) << run.printed;
     EXPECT_TRUE(has(run.printed, "Byte order is little endian.\n"));
     EXPECT_EQ(readBytes("out/first.zscene"), resources[0].data);
     EXPECT_EQ(readBytes("out/Door.zactor 0"), resources[1].data);
-    EXPECT_TRUE(fs::exists("out/" + fs::path(pipeName).filename().string() + ".db"));
+    // Not beside the pipe (in /dev/fd), but in the output folder, although a table
+    // file normally lands beside its image.
+    const std::string fdName = fs::path(pipeName).filename().string();
+    EXPECT_TRUE(fs::exists("out/" + fdName + ".db"));
+
+    // decompress's default output goes to the current folder.
+    std::ostringstream out, err;
+    {
+        test::FilledPipe pipe(image);
+        EXPECT_EQ(runDecompress({.image = pipe.path()}, out, err), 0) << err.str();
+        EXPECT_TRUE(fs::exists(fs::path(pipe.path()).filename().string() + ".decompressed.z64")) << out.str();
+    }
 }
 
 // A compressed row with no stored bytes, lying past the end of the image: an empty

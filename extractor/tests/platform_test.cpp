@@ -1,5 +1,6 @@
 // The platform layer's own rules: names Windows would read as something else, the
-// rename that never replaces, and file names beyond ASCII.
+// rename that never replaces, file names beyond ASCII, and when a console is held
+// open at the end.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include "naming.h"
 #include "platform/output_folder.h"
 #include "platform/path_files.h"
+#include "platform/terminal.h"
 #include "platform/windows_names.h"
 #include "process.h"
 #include "sample_rom.h"
@@ -45,7 +47,64 @@ TEST(WindowsNames, DevicesPathsStreamsAndStrippedEndsAreRefused) {
     for (const auto& c : cases) EXPECT_EQ(isSafeWindowsName(c.name), c.safe) << c.name;
 }
 
+// A staged file takes a name only whole, never one that something took meanwhile,
+// and replaces only the regular file it was meant to. Both ways of staging: without a
+// name where the file system allows it, and under a temporary name.
+TEST(OutputFolder, StagedFilesTakeOnlyFreeNamesOrTheFileTheyReplace) {
+    for (const bool temporaryNames : {false, true}) {
+        SCOPED_TRACE(temporaryNames ? "temporary names" : "default staging");
+        ScratchDir dir;
+        fs::create_directory("out");
+        OutputFolder folder("out");
+        if (temporaryNames) folder.stageUnderTemporaryNames();
+        const ByteVector data = {1, 2, 3};
+
+        StagedFile fresh = folder.stage(data);
+        ASSERT_EQ(fresh.status(), WriteStatus::written);
+        EXPECT_EQ(folder.place(fresh, "new.zdata"), PlaceStatus::placed);
+        EXPECT_EQ(readBytes("out/new.zdata"), data);
+        EXPECT_EQ(folder.find("new.zdata")->id, fresh.id());
+
+        writeBytes("out/old.zdata", {9});
+        const bool posix = test::hasPosixFiles();
+        const auto readWrite = fs::perms::owner_read | fs::perms::owner_write;
+        if (posix) fs::permissions("out/old.zdata", readWrite | fs::perms::set_uid);
+        StagedFile other = folder.stage(data);
+        EXPECT_EQ(folder.place(other, "old.zdata"), PlaceStatus::taken);
+        EXPECT_EQ(folder.placeReplacing(other, "old.zdata", FileId{1, 2}), PlaceStatus::taken);  // not that file
+        EXPECT_EQ(readBytes("out/old.zdata"), ByteVector{9});
+        EXPECT_EQ(folder.placeReplacing(other, "old.zdata", folder.find("old.zdata")->id), PlaceStatus::placed);
+        EXPECT_EQ(readBytes("out/old.zdata"), data);
+        if (posix) {
+            EXPECT_EQ(fs::status("out/old.zdata").permissions(), readWrite);
+        }
+
+        fs::create_directory("out/folder.zdata");
+        StagedFile blocked = folder.stage(data);
+        EXPECT_EQ(folder.place(blocked, "folder.zdata"), PlaceStatus::taken);
+        EXPECT_EQ(folder.placeReplacing(blocked, "folder.zdata"), PlaceStatus::taken);
+        StagedFile dropped = folder.stage(data);
+        blocked = StagedFile();
+        dropped = StagedFile();
+        EXPECT_EQ(std::distance(fs::directory_iterator("out"), {}), 3) << "a staged file was left";
+    }
+}
+
 // Names Windows would alter are files that cannot be created, and nothing appears.
+// Only a console that romdig has to itself closes with it: a double-click or a
+// drop. One shared with cmd.exe stays, and without a console key nobody can answer.
+TEST(ConsoleAtExit, WaitsOnlyOnAConsoleOfItsOwnThatCanGiveAKey) {
+    struct Case {
+        unsigned long processes;
+        bool keyCanBeRead;
+        bool waits;
+    } cases[] = {
+        {1, true, true}, {2, true, false}, {3, true, false}, {0, true, false}, {1, false, false}, {0, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(waitBeforeClosing(c.processes, c.keyCanBeRead), c.waits) << c.processes << ' ' << c.keyCanBeRead;
+}
+
 TEST(OutputFolder, NamesWindowsWouldAlterCannotBeCreated) {
     if (test::hasPosixFiles()) GTEST_SKIP() << "these are plain names on POSIX systems";
     ScratchDir dir;

@@ -1,6 +1,7 @@
 #include "test_support.h"
 #include "test_platform.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -41,6 +42,18 @@ void writeBytes(const std::filesystem::path& path, const ByteVector& bytes) {
 ByteVector readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ByteVector literalYaz0Block(const ByteVector& data, std::uint32_t declared) {
+    ByteVector block = {'Y', 'a', 'z', '0', std::uint8_t(declared >> 24), std::uint8_t(declared >> 16),
+                        std::uint8_t(declared >> 8), std::uint8_t(declared), 0, 0, 0, 0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < data.size(); i += 8) {
+        const std::size_t n = std::min<std::size_t>(8, data.size() - i);
+        block.push_back(static_cast<std::uint8_t>(0xFF00 >> n));
+        block.insert(block.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
+                     data.begin() + static_cast<std::ptrdiff_t>(i + n));
+    }
+    return block;
 }
 
 }  // namespace romdig::test

@@ -33,6 +33,10 @@ public:
         }
         return *this;
     }
+    ImageBuilder& putData(std::size_t offset, const ByteVector& data) {
+        for (std::uint8_t b : data) bytes_.at(offset++) = b;
+        return *this;
+    }
     ImageBuilder& pairSwap() {
         for (std::size_t i = 0; i + 1 < bytes_.size(); i += 2) std::swap(bytes_[i], bytes_[i + 1]);
         return *this;
@@ -74,6 +78,10 @@ extern const std::string tableQuestion;
 std::size_t countOf(const std::string& text, const std::string& part);
 
 void writeBytes(const std::filesystem::path& path, const ByteVector& bytes);
+
+// A Yaz0 block (header and stream) whose stream holds `data` as literals only, so that
+// its bytes can be placed by hand; `declared` goes into the header as it is.
+ByteVector literalYaz0Block(const ByteVector& data, std::uint32_t declared);
 ByteVector readBytes(const std::filesystem::path& path);
 
 }  // namespace romdig::test

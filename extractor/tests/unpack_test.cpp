@@ -31,18 +31,7 @@ Buffer operator+(Buffer a, const Buffer& b) {
     return a;
 }
 
-// A block whose stream holds nothing but literals, so its bytes can be placed by hand.
-Buffer literalBlock(const Buffer& data, std::uint32_t declared) {
-    Buffer block = text("Yaz0") + Buffer{std::uint8_t(declared >> 24), std::uint8_t(declared >> 16),
-                                         std::uint8_t(declared >> 8), std::uint8_t(declared), 0, 0, 0, 0, 0, 0, 0, 0};
-    for (std::size_t i = 0; i < data.size(); i += 8) {
-        const std::size_t n = std::min<std::size_t>(8, data.size() - i);
-        block.push_back(static_cast<std::uint8_t>(0xFF00 >> n));
-        block.insert(block.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
-                     data.begin() + static_cast<std::ptrdiff_t>(i + n));
-    }
-    return block;
-}
+Buffer literalBlock(const Buffer& data, std::uint32_t declared) { return test::literalYaz0Block(data, declared); }
 
 std::string hex(std::size_t value) {
     char digits[32];
@@ -145,6 +134,32 @@ TEST_F(UnpackTest, WritesOneFilePerBlockNamedByItsOffset) {
         EXPECT_EQ(result.blockFiles, int(c.expected.size()) - c.damaged);
         EXPECT_EQ(files(), c.expected);
     }
+}
+
+// A row that stores the same bytes as the row before gets the same files from the
+// blocks kept for it, a damaged one reported again, without decoding them again.
+TEST_F(UnpackTest, RowStoringTheSameBytesReusesTheKeptBlocks) {
+    const Buffer first = literalBlock({1, 2, 3}, 3);
+    Buffer data = first + literalBlock({4, 5}, 4);
+    const StoredRange range{0x1000, static_cast<std::uint32_t>(data.size())};
+    UnpackCache cache;
+    OutputFolder folder(".");
+    test::ScriptedConsole io;
+    EXPECT_EQ(unpackYaz0Blocks(data, "a.zobj", folder, io.console, &cache, range, true).damagedBlocks, 1);
+
+    std::fill(data.begin(), data.end(), std::uint8_t{0});  // what the kept blocks stand for is not read again
+    test::ScriptedConsole again;
+    const UnpackResult reused = unpackYaz0Blocks(data, "b.zobj", folder, again.console, &cache, range, false);
+    EXPECT_EQ(reused.status, UnpackStatus::damaged);
+    EXPECT_EQ(reused.blockFiles, 1);
+    const std::string second = hex(first.size());
+    EXPECT_EQ(again.printed(), "Damaged Yaz0 block in b.zobj at offset " + second + ": 2 of 4 bytes decoded.\n");
+    EXPECT_EQ(files(), (Files{{"a.zobj 0", {1, 2, 3}}, {"a.zobj " + second, {4, 5}}, {"b.zobj 0", {1, 2, 3}},
+                              {"b.zobj " + second, {4, 5}}}));
+
+    // Other stored bytes are decoded as they are.
+    EXPECT_EQ(unpackYaz0Blocks(data, "c.zobj", folder, again.console, &cache, StoredRange{0x2000, 8}, false).blockFiles, 0);
+    EXPECT_FALSE(fs::exists("c.zobj 0"));
 }
 
 TEST_F(UnpackTest, ReplacesAnExistingFile) {

@@ -116,7 +116,9 @@ TEST(ExportWriter, FallbackNamesForAddressRows) {
     EXPECT_EQ(readBytes("x.zdata").size(), 2u);
 }
 
-TEST(ExportWriter, RowPastTheEndWritesWhatExistsAndLaterRowsAreFine) {
+// A row whose bytes the image does not hold in full gets no file at all: a file cut
+// short never carries the resource's name.
+TEST(ExportWriter, RowPastTheEndGetsNoFileAndLaterRowsAreFine) {
     Fixture f;
     ScriptedConsole io;
     ProgressBar bar(io.out, CellStyle::codePage437);
@@ -124,8 +126,8 @@ TEST(ExportWriter, RowPastTheEndWritesWhatExistsAndLaterRowsAreFine) {
     writer.write("over.zdata", {true, 8, 60, 8});
     writer.write("beyond.zdata", {true, 2, 0x1000, 2});
     writer.write("after.zdata", {true, 3, 5, 3});
-    EXPECT_EQ(readBytes("over.zdata"), (std::vector<std::uint8_t>{60, 61, 62, 63}));
-    EXPECT_EQ(readBytes("beyond.zdata").size(), 0u);
+    EXPECT_FALSE(std::filesystem::exists("over.zdata"));
+    EXPECT_FALSE(std::filesystem::exists("beyond.zdata"));
     EXPECT_EQ(readBytes("after.zdata"), (std::vector<std::uint8_t>{5, 6, 7}));
     const std::string out = io.printed();
     EXPECT_NE(out.find("File failed to export properly: over.zdata (supposed to be 8 bytes)\n"), std::string::npos);
@@ -135,11 +137,11 @@ TEST(ExportWriter, RowPastTheEndWritesWhatExistsAndLaterRowsAreFine) {
 
 TEST(ExportWriter, AFullDiskIsReportedAsAFailedExport) {
     SKIP_WITHOUT_POSIX_FILES("File-size limits");
-    // A new file keeps what it took; a replacement that does not fit leaves the old file.
+    // No part of a new file appears; a replacement that does not fit leaves the old file.
     struct Case {
         std::size_t existingSize;  // 0: no file yet
         std::vector<std::uint8_t> left;
-    } cases[] = {{0, {0, 1}}, {3, {0xEE, 0xEE, 0xEE}}};
+    } cases[] = {{0, {}}, {3, {0xEE, 0xEE, 0xEE}}};
     for (const auto& c : cases) {
         Fixture f;
         if (c.existingSize) writeBytes("full.zdata", std::vector<std::uint8_t>(c.existingSize, 0xEE));
@@ -152,8 +154,12 @@ TEST(ExportWriter, AFullDiskIsReportedAsAFailedExport) {
         EXPECT_EQ(written.outcome, RowOutcome::failed);
         EXPECT_NE(io.printed().find("File failed to export properly: full.zdata (supposed to be 4 bytes)\n"),
                   std::string::npos);
-        EXPECT_EQ(readBytes("full.zdata"), c.left);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);  // no temporary file left
+        EXPECT_EQ(std::filesystem::exists("full.zdata"), c.existingSize != 0);
+        if (c.existingSize) {
+            EXPECT_EQ(readBytes("full.zdata"), c.left);
+        }
+        // No temporary file left.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), c.existingSize ? 1 : 0);
     }
 }
 

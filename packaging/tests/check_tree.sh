@@ -1,10 +1,11 @@
-# Checks an installed tree: every file of the list is there, and both programs
-# run from it and print their version. Sourced by the install and package tests.
+# Checks an installed tree: every file of the list (lines of "PACKAGE PATH") is
+# there, and both programs run from it and print their version. Sourced by the
+# install and package tests.
 
 # check_tree PREFIX LIST VERSION
 check_tree() {
-    local prefix=$1 list=$2 version=$3 failed=0 file
-    while read -r file; do
+    local prefix=$1 list=$2 version=$3 failed=0 package file
+    while read -r package file; do
         [ -z "$file" ] && continue
         if [ ! -f "$prefix/$file" ]; then
             echo "missing: $file"

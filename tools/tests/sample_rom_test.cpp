@@ -11,12 +11,15 @@
 #include <sstream>
 #include <random>
 #include <string_view>
+#include <tuple>
 
+#include "decompressor.h"
 #include "image.h"
 #include "manifest.h"
 #include "romgen_cli.h"
 #include "sample_rom.h"
 #include "yaz0.h"
+#include "yaz0_encoder.h"
 
 namespace {
 
@@ -233,6 +236,79 @@ TEST(SampleRom, RefusesWhatTheScansCouldNotReadBack) {
     EXPECT_NO_THROW(romgen::buildRom(resources, layout));
 }
 
+// The cartridge layout of decompiled games: rows at running offsets on 16-byte steps,
+// one Yaz0 block per compressed file, the tables in dmadata, padding counting up.
+TEST(SampleRom, DecompLayoutIsTheCartridgeLayout) {
+    std::vector<Resource> resources = smallSet();
+    resources[2].blocks = 1;
+    resources.insert(resources.begin() + 1, Resource{"dmadata", {1, 2, 3}});
+    for (const bool withNames : {true, false}) {
+        SCOPED_TRACE(withNames ? "names" : "no names");
+        Layout layout;
+        layout.arrangement = romgen::Arrangement::decomp;
+        layout.withNames = withNames;
+        layout.order = withNames ? romgen::ByteOrder::wordReversed : romgen::ByteOrder::big;
+        layout.bootCode = romdig::CicKind::cic6103;
+        const Built built = romgen::buildRom(resources, layout);
+        Bytes image = built.image;
+        romdig::toBigEndian(image, withNames ? romdig::ByteOrder::wordSwapped : romdig::ByteOrder::bigEndian);
+        EXPECT_EQ(image.size(), 8u << 20);
+        EXPECT_EQ(romdig::storedHeaderChecksum(image), romdig::computeHeaderChecksum(image, romdig::CicKind::cic6103));
+
+        const auto table = romdig::findLayoutTable(image);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->offset + 16, built.tableOffset);
+        ASSERT_EQ(table->rows.size(), resources.size() + 1);
+        EXPECT_EQ(wordAt(image, table->offset + 4), 0x1000u);
+        const auto align16 = [](std::uint64_t v) { return (v + 15) / 16 * 16; };
+        std::uint64_t virt = 0x1000, stored = 0x1000;
+        for (std::size_t i = 0; i < resources.size(); ++i) {
+            SCOPED_TRACE(resources[i].name);
+            const romgen::Row& row = built.rows[i];
+            const romdig::FileTableRow& read = table->rows[i + 1];
+            EXPECT_EQ(std::tie(read.start, read.end, read.storedStart, read.storedEnd),
+                      std::tie(row.start, row.end, row.storedStart, row.storedEnd));
+            EXPECT_EQ(row.start, virt);
+            EXPECT_EQ(row.storedStart, stored);
+            const auto at = image.begin() + row.storedStart;
+            if (resources[i].name == "dmadata") {
+                EXPECT_EQ(row.start, row.storedStart);
+                EXPECT_TRUE(built.tableOffset - 16 >= row.start && built.tableOffset + 16 * (resources.size() + 1) <= row.end);
+                if (withNames) { EXPECT_EQ(built.nameDbOffset, row.start); }
+                stored = align16(row.end);
+            } else if (resources[i].compressed) {
+                const Bytes block = romdig::encodeYaz0Block(resources[i].data);
+                EXPECT_TRUE(std::equal(block.begin(), block.end(), at));
+                EXPECT_EQ(row.storedEnd, align16(row.storedStart + block.size()));
+                EXPECT_TRUE(std::all_of(at + static_cast<std::ptrdiff_t>(block.size()), image.begin() + row.storedEnd,
+                                        [](auto b) { return b == 0; }));
+                stored = row.storedEnd;
+            } else {
+                EXPECT_EQ(row.storedEnd, 0u);
+                EXPECT_TRUE(std::equal(resources[i].data.begin(), resources[i].data.end(), at));
+                stored = align16(row.storedStart + resources[i].data.size());
+            }
+            virt = align16(row.end);
+        }
+        for (std::uint64_t i = stored; i < image.size(); ++i) ASSERT_EQ(image[i], i % 256) << i;
+    }
+
+    const std::pair<const char*, std::function<void(std::vector<Resource>&)>> refused[] = {
+        {"no dmadata", [](auto& r) { r.erase(r.begin() + 1); }},
+        {"dmadata compressed", [](auto& r) { r[1].compressed = true; }},
+        {"compressed before dmadata", [](auto& r) { std::swap(r[1], r[2]); }},
+        {"two blocks", [](auto& r) { r[3].blocks = 2; }},
+    };
+    for (const auto& [what, change] : refused) {
+        SCOPED_TRACE(what);
+        auto changed = resources;
+        change(changed);
+        Layout layout;
+        layout.arrangement = romgen::Arrangement::decomp;
+        EXPECT_THROW(romgen::buildRom(changed, layout), std::invalid_argument);
+    }
+}
+
 TEST(SampleRom, DefaultSetIsShapedLikeAGame) {
     const auto resources = romgen::defaultResources(1);
     ASSERT_EQ(resources.size(), 1500u);
@@ -350,6 +426,30 @@ TEST(RomgenCli, WritesTheImageOfAManifest) {
     EXPECT_NE(lines.find(rowLine), std::string::npos) << lines;
 }
 
+// The default set has files in several blocks; the decomp layout takes each as one.
+TEST(RomgenCli, DecompLayoutStoresTheDefaultSetInSingleBlocks) {
+    Scratch scratch;
+    const auto out = scratch.path / "game.z64";
+    const auto severalBlocks = [](const Resource& r) { return r.blocks > 1; };
+    std::uint64_t seed = 1;
+    std::vector<Resource> resources;
+    for (; seed < 100; ++seed) {
+        resources = romgen::defaultResources(seed, true, 300, 3u << 20);
+        if (std::any_of(resources.begin(), resources.end(), severalBlocks)) break;
+    }
+    ASSERT_TRUE(std::any_of(resources.begin(), resources.end(), severalBlocks));
+    std::ostringstream printed, errors;
+    ASSERT_EQ(romgen::runRomgen({out.string(), "--layout", "decomp", "--seed", std::to_string(seed), "--count", "300",
+                                 "--size-mb", "3"},
+                                printed, errors),
+              0)
+        << errors.str();
+    for (auto& r : resources) r.blocks = 1;
+    Layout layout;
+    layout.arrangement = romgen::Arrangement::decomp;
+    EXPECT_EQ(readFile(out), romgen::buildRom(resources, layout).image);
+}
+
 TEST(RomgenCli, BadOptionsAndManifestsGiveStatus2) {
     Scratch scratch;
     const auto manifestWith = [&](const std::string& text) {
@@ -372,6 +472,9 @@ TEST(RomgenCli, BadOptionsAndManifestsGiveStatus2) {
         {out, "--frobnicate"},
         {out, "-x"},
         {out, "--no-names", "--missing-names", "1"},
+        {out, "--layout", "flat"},
+        {out, "--layout", "decomp", "--db-offset", "2000"},
+        {out, "--layout", "decomp", "--tables-at-end"},
         {out, "--manifest", (scratch.path / "absent.txt").string()},
         {out, "--manifest", manifestWith("boot 00\n"), "--count", "5"},
         {out, "--manifest", manifestWith("boot\n")},

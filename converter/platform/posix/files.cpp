@@ -126,6 +126,20 @@ int readWhole(int fd, std::uint8_t* data, std::size_t length, const ByteProgress
     return got == 0 ? 0 : fileChanged;
 }
 
+int readStart(int fd, std::uint8_t* data, std::size_t length, std::size_t& got) {
+    got = 0;
+    while (got < length) {
+        const ssize_t read = ::pread(fd, data + got, length - got, static_cast<off_t>(got));
+        if (read < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (read == 0) break;
+        got += static_cast<std::size_t>(read);
+    }
+    return 0;
+}
+
 int writeExactly(int fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset,
                  const ByteProgress& progress, std::size_t* written) {
     std::size_t done = 0;
@@ -154,6 +168,11 @@ FileHandle holdWhileReplaced(const std::string& path) {
     std::uint64_t size = 0;
     openForReading(path, file, size);
     return file;
+}
+
+bool isSymbolicLink(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 int renameNoReplace(const std::string& from, const std::string& to) {

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cerrno>
+#include <string>
 
 namespace orderflip::platform {
+
+// Paths as the system's calls take them.
+using PathChar = char;
+using PathText = std::string;
 
 using NativeFile = int;  // a descriptor
 inline constexpr NativeFile noFile = -1;

@@ -1,5 +1,7 @@
 #include "safe_write.h"
 
+#include "process_signals.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -26,12 +28,14 @@ int resolve(const std::string& path, std::string& resolved) {
     return 0;
 }
 
-// A new, empty, hidden file in `folder`; its name goes to `tempPath`.
-int createTemporary(const std::string& folder, FileHandle& file, std::string& tempPath) {
+// A new, empty, hidden file in `folder`, removed by an interruption while
+// `guard` lives; its name goes to `tempPath`.
+int createTemporary(const std::string& folder, FileHandle& file, std::string& tempPath, RemovedOnSignal& guard) {
     std::string name = folder + "/.orderflip-XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return errno;
     file = FileHandle(fd);
+    guard = RemovedOnSignal(name);
     tempPath = std::move(name);
     return 0;
 }
@@ -42,15 +46,18 @@ void flushFolder(const std::string& folder) {
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 
-// Gives the new temporary file `mode` and `data`, and flushes it. On failure it
-// is removed.
+// Gives the new temporary file `mode` without set-id and sticky bits, the owner
+// and group of `owner` where allowed, and `data`, and flushes it. On failure it is
+// removed.
 int fillTemporary(FileHandle& file, const std::string& tempPath, const std::uint8_t* data, std::size_t length,
                   FileMode mode, const FileIdentity* owner, const ByteProgress& progress) {
-    // Owner first: a change of owner clears the set-id bits that fchmod then sets.
+    // Run as root, a copy of another user's file stays theirs. Elsewhere the
+    // change is refused and the copy stays ours, as any new file would be.
     if (owner && ::fchown(file.get(), owner->owner, owner->group) != 0) {
-        // Not allowed to give it away: the copy stays ours, as any new file would be.
+        // Not allowed to give it away: nothing lost, the bits below still apply.
     }
-    int error = ::fchmod(file.get(), mode & 07777) == 0 ? 0 : errno;
+    // After the owner: a set-id copy owned by root is what must never appear.
+    int error = ::fchmod(file.get(), mode & 0777) == 0 ? 0 : errno;
     if (error == 0) {
         error = writeAndClose(file, data, length, progress);
     } else {
@@ -77,7 +84,8 @@ ReplaceResult replaceContents(const std::string& path, std::uint8_t* data, std::
 
     FileHandle temp;
     std::string tempPath;
-    result.error = createTemporary(folder, temp, tempPath);
+    RemovedOnSignal guard;
+    result.error = createTemporary(folder, temp, tempPath, guard);
     if (folderRefusesNewFiles(result.error)) return overwriteInPlace(target, data, length, restore, expected, progress);
     if (result.error != 0) return result;
     if ((result.error = fillTemporary(temp, tempPath, data, length, current.mode, &current, progress))) return result;
@@ -93,15 +101,30 @@ ReplaceResult replaceContents(const std::string& path, std::uint8_t* data, std::
     return result;
 }
 
-int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length, FileMode mode,
-                        const ByteProgress& progress) {
+int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length,
+                        const FileIdentity& like, const ByteProgress& progress) {
+    // Only a regular file is ever replaced; a device, pipe or folder at `path`
+    // stays as it is.
+    FileIdentity old;
+    const int lookup = identifyPath(path, old);
+    if (lookup == 0 && !old.regular) return notRegularFile;
+    if (lookup != 0 && lookup != ENOENT) return lookup;
+    const bool replace = lookup == 0;
+
     const std::string folder = folderOf(path);
     FileHandle temp;
     std::string tempPath;
-    if (const int error = createTemporary(folder, temp, tempPath)) return error;
-    if (const int error = fillTemporary(temp, tempPath, data, length, mode, nullptr, progress)) return error;
-    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
-        const int error = errno;
+    RemovedOnSignal guard;
+    if (const int error = createTemporary(folder, temp, tempPath, guard)) return error;
+    if (const int error = fillTemporary(temp, tempPath, data, length, like.mode, &like, progress)) return error;
+    // The file found at the start is replaced, and only that one; a name that
+    // was free is never taken from a file that appeared meanwhile.
+    int error = replace ? checkUnchanged(path, old) : 0;
+    if (error == 0) {
+        if (replace) error = ::rename(tempPath.c_str(), path.c_str()) == 0 ? 0 : errno;
+        else error = renameNoReplace(tempPath, path);
+    }
+    if (error != 0) {
         ::unlink(tempPath.c_str());
         return error;
     }
@@ -116,7 +139,8 @@ int writeNewFile(const std::string& path, const std::uint8_t* data, std::size_t 
     const std::string folder = folderOf(path);
     FileHandle temp;
     std::string tempPath;
-    if (const int error = createTemporary(folder, temp, tempPath)) return error;
+    RemovedOnSignal guard;
+    if (const int error = createTemporary(folder, temp, tempPath, guard)) return error;
     if (const int error = fillTemporary(temp, tempPath, data, length, mode & ~mask, nullptr, progress)) return error;
     if (const int error = renameNoReplace(tempPath, path)) {
         ::unlink(tempPath.c_str());

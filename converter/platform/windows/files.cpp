@@ -68,6 +68,11 @@ int identifyPath(const std::string& path, FileIdentity& identity) {
     FileHandle file(fileOf(::CreateFileW(name.c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
     if (!file.isOpen()) return lastError(name);
+    // Devices such as NUL exist but have no file information to give.
+    if (::GetFileType(handleOf(file.get())) != FILE_TYPE_DISK) {
+        identity = FileIdentity{};
+        return 0;
+    }
     return identify(file.get(), identity);
 }
 
@@ -157,6 +162,17 @@ int readWhole(NativeFile fd, std::uint8_t* data, std::size_t length, const ByteP
     return got == 0 ? 0 : fileChanged;
 }
 
+int readStart(NativeFile fd, std::uint8_t* data, std::size_t length, std::size_t& got) {
+    got = 0;
+    while (got < length) {
+        std::size_t read = 0;
+        if (const int error = readAt(fd, data + got, length - got, got, read)) return error;
+        if (read == 0) break;
+        got += read;
+    }
+    return 0;
+}
+
 int writeExactly(NativeFile fd, const std::uint8_t* data, std::size_t length, std::uint64_t offset,
                  const ByteProgress& progress, std::size_t* written) {
     std::size_t done = 0;
@@ -183,6 +199,13 @@ int writeExactly(NativeFile fd, const std::uint8_t* data, std::size_t length, st
 FileHandle holdWhileReplaced(const std::string&) {
     // An open file cannot be renamed over here; the rename frees the old blocks.
     return {};
+}
+
+bool isSymbolicLink(const std::string& path) {
+    const std::wstring name = widen(path);
+    if (name.empty()) return false;
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 int renameNoReplace(const std::string& from, const std::string& to) {

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace orderflip::platform {
+
+// Paths as the wide system calls take them.
+using PathChar = wchar_t;
+using PathText = std::wstring;
 
 // A HANDLE, kept as a number so that INVALID_HANDLE_VALUE (-1) can be a constant.
 using NativeFile = std::intptr_t;

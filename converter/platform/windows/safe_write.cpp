@@ -1,5 +1,6 @@
 #include "safe_write.h"
 
+#include "process_signals.h"
 #include "win_text.h"
 
 #include <atomic>
@@ -49,19 +50,22 @@ int resolve(const std::wstring& path, std::wstring& resolved) {
     return 0;
 }
 
-// A new, empty file in the folder of `prefix`; its name goes to `tempPath`.
-int createTemporary(const std::wstring& prefix, FileHandle& file, std::wstring& tempPath) {
+// A new, empty file in the folder of `prefix`, removed by an interruption while
+// `guard` lives; its name goes to `tempPath`.
+int createTemporary(const std::wstring& prefix, FileHandle& file, std::wstring& tempPath, RemovedOnSignal& guard) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned long long tag = (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^
                                        (::GetTickCount64() << 8) ^ counter++;
         wchar_t suffix[24];
-        ::wsprintfW(suffix, L"%06llx", tag & 0xFFFFFFFFFFFFull);
+        // Six characters, as the POSIX side's mkstemp gives: one pattern everywhere.
+        ::wsprintfW(suffix, L"%06llx", tag & 0xFFFFFFull);
         std::wstring name = prefix + L".orderflip-" + suffix;
         const HANDLE handle =
             ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             file = FileHandle(reinterpret_cast<NativeFile>(handle));
+            guard = RemovedOnSignal(name);
             tempPath = std::move(name);
             return 0;
         }
@@ -93,13 +97,21 @@ int moveIntoPlace(const std::wstring& tempPath, const std::wstring& target, bool
 // `data` as the file `path`, by way of a temporary file beside it that then takes
 // the name, replacing a file there or not.
 int writeThroughTemporary(const std::string& path, const std::uint8_t* data, std::size_t length,
-                          const ByteProgress& progress, bool replace) {
+                          const ByteProgress& progress, bool replace, const FileIdentity* old = nullptr) {
     const std::wstring name = widen(path);
     if (name.empty()) return ENOENT;
     FileHandle temp;
     std::wstring tempPath;
-    if (const int error = createTemporary(folderPrefix(name), temp, tempPath)) return error;
+    RemovedOnSignal guard;
+    if (const int error = createTemporary(folderPrefix(name), temp, tempPath, guard)) return error;
     if (const int error = fillTemporary(temp, tempPath, data, length, progress)) return error;
+    // The file found at the start is replaced, and only that one.
+    if (old) {
+        if (const int error = checkUnchanged(path, *old)) {
+            ::DeleteFileW(tempPath.c_str());
+            return error;
+        }
+    }
     return moveIntoPlace(tempPath, name, replace);
 }
 
@@ -122,7 +134,8 @@ ReplaceResult replaceContents(const std::string& path, std::uint8_t* data, std::
 
     FileHandle temp;
     std::wstring tempPath;
-    result.error = createTemporary(folderPrefix(target), temp, tempPath);
+    RemovedOnSignal guard;
+    result.error = createTemporary(folderPrefix(target), temp, tempPath, guard);
     if (folderRefusesNewFiles(result.error))
         return overwriteInPlace(narrow(target), data, length, restore, expected, progress);
     if (result.error != 0) return result;
@@ -145,9 +158,16 @@ ReplaceResult replaceContents(const std::string& path, std::uint8_t* data, std::
     return result;
 }
 
-int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length, FileMode,
+int writeFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t length, const FileIdentity&,
                         const ByteProgress& progress) {
-    return writeThroughTemporary(path, data, length, progress, true);
+    // Only a regular file is ever replaced; a name that was free is never taken
+    // from a file that appeared meanwhile.
+    FileIdentity old;
+    const int lookup = identifyPath(path, old);
+    if (lookup == 0 && !old.regular) return notRegularFile;
+    if (lookup != 0 && lookup != ENOENT) return lookup;
+    return lookup == 0 ? writeThroughTemporary(path, data, length, progress, true, &old)
+                       : writeThroughTemporary(path, data, length, progress, false);
 }
 
 int writeNewFile(const std::string& path, const std::uint8_t* data, std::size_t length, FileMode,

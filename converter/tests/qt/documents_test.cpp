@@ -22,8 +22,8 @@ TEST(LocateDocument, InstalledFirstSourceTreeOnlyFromTheBuildFolder) {
     const fs::path root = scratch.path();
     const SourceTree source{root / "build", {root / "src", root / "src/converter"}};
     touch(root / "src/converter/byte-orders.md");
-    touch(root / "build/share/doc/romtools/README.md");  // an install inside the build folder
-    touch(root / "prefix/share/doc/romtools/README.md");
+    touch(root / "build/share/doc/orderflip/README.md");  // an install inside the build folder
+    touch(root / "prefix/share/doc/orderflip/README.md");
     touch(root / "elsewhere/byte-orders.md");  // beside a program, but not installed
 
     struct Case {
@@ -31,13 +31,13 @@ TEST(LocateDocument, InstalledFirstSourceTreeOnlyFromTheBuildFolder) {
         const char* name;
         fs::path expected;
     } cases[] = {
-        {root / "prefix/bin", "README.md", root / "prefix/share/doc/romtools/README.md"},
-        {root / "build/bin", "README.md", root / "build/share/doc/romtools/README.md"},
+        {root / "prefix/bin", "README.md", root / "prefix/share/doc/orderflip/README.md"},
+        {root / "build/bin", "README.md", root / "build/share/doc/orderflip/README.md"},
         {root / "build/converter", "byte-orders.md", root / "src/converter/byte-orders.md"},
         {root / "build/converter/../converter", "byte-orders.md", root / "src/converter/byte-orders.md"},
         // Outside the build folder the source tree is never used.
-        {root / "elsewhere", "byte-orders.md", root / "share/doc/romtools/byte-orders.md"},
-        {root / "build/converter", "LICENSE", root / "build/share/doc/romtools/LICENSE"},
+        {root / "elsewhere", "byte-orders.md", root / "share/doc/orderflip/byte-orders.md"},
+        {root / "build/converter", "LICENSE", root / "build/share/doc/orderflip/LICENSE"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(locateDocument(c.name, c.programDir, source), c.expected) << c.programDir << ' ' << c.name;

@@ -34,6 +34,7 @@
 #include <set>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace orderflip {
 namespace {
@@ -93,8 +94,12 @@ struct WindowTest : ::testing::Test {
     ScratchDir dir;
     std::vector<int> quitCodes;
     std::vector<std::string> opened;
+    std::optional<std::string> openFailure;  // what the opener answers
     MainWindow window{[this](int code) { quitCodes.push_back(code); },
-                      [this](std::string_view address) { opened.emplace_back(address); }};
+                      [this](std::string_view address) {
+                          opened.emplace_back(address);
+                          return openFailure;
+                      }};
 
     void SetUp() override {
         window.show();
@@ -583,6 +588,38 @@ TEST_F(WindowTest, AboutWindowOpensPagesAndCloses) {
     EXPECT_EQ(script.handled(), 2u);
     EXPECT_EQ(script.unexpected(), 0);
     EXPECT_TRUE(quitCodes.empty());
+}
+
+// A page that cannot be opened is named in a message; the About window stays.
+TEST_F(WindowTest, AboutWindowSaysWhenAPageCannotBeOpened) {
+    openFailure = documentFailureText("/usr/share/doc/romtools/README.md", true);
+    QString shown;
+    ModalScript script({
+        [](QWidget* modal) {
+            // Queued, so that the message box comes up once this action has returned.
+            QWidget* guide = dynamic_cast<AboutWindow*>(modal)->control(ids::guidePageButton);
+            QMetaObject::invokeMethod(
+                guide, [guide] { QTest::mouseClick(guide, Qt::LeftButton); }, Qt::QueuedConnection);
+        },
+        [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), "Vidudadovez");
+            shown = box->text();
+            box->accept();
+        },
+        [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); },
+    });
+    click(ids::aboutButton);
+    EXPECT_EQ(script.handled(), 3u);
+    EXPECT_EQ(shown, "Impossibile aprire il documento \"/usr/share/doc/romtools/README.md\": il file non esiste.");
+}
+
+TEST(OpenInBrowser, AMissingDocumentIsNamedAndNotHandedOn) {
+    const std::optional<std::string> failure = openInBrowser("no-such-page.md");
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("Impossibile aprire il documento \""), std::string::npos) << *failure;
+    EXPECT_NE(failure->find("/no-such-page.md\": il file non esiste."), std::string::npos) << *failure;
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 #include "read_only_file.h"
 #include "test_system.h"
 
+#include "process_signals.h"
+
+#include <gtest/gtest.h>
+
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/fs.h>
-#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -85,10 +90,24 @@ bool canLimitFileSize() {
     return true;
 }
 
-int runProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+namespace {
+
+std::string readAll(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+    return text;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      std::uint64_t fileSizeLimit) {
+    ProgramRun run;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    if (!out || !err) return run;
     std::vector<std::string> all{program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -97,17 +116,59 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
     // Nothing of the caller's environment: no display, no toolkit settings.
     char path[] = "PATH=/usr/bin:/bin";
     char* env[] = {path, nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = -1;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only what is safe between fork and exec.
+        ::dup2(::fileno(out), 1);
+        ::dup2(::fileno(err), 2);
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        for (int signal : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &fallback, nullptr);
+        if (fileSizeLimit != 0) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::execve(program.c_str(), argv.data(), env);
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    }
+    run.out = readAll(out);
+    run.err = readAll(err);
+    std::fclose(out);
+    std::fclose(err);
+    return run;
+}
+
+bool mountSmallDisk(const std::string& path, std::uint64_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes);
+    return ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+void unmountSmallDisk(const std::string& path) {
+    ::umount2(path.c_str(), MNT_DETACH);
+}
+
+bool ownerOf(const std::string& path, unsigned& owner, unsigned& group) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    owner = info.st_uid;
+    group = info.st_gid;
+    return true;
+}
+
+bool setOwner(const std::string& path, unsigned owner, unsigned group) {
+    return ::chown(path.c_str(), owner, group) == 0;
 }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
     previousSoft_ = limit.rlim_cur;
@@ -120,7 +181,32 @@ FileSizeLimit::~FileSizeLimit() {
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = previousSoft_;
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, previousHandler_);
+}
+
+void runInChild(const std::function<void()>& body, int expectedSignal) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0) << "fork failed";
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        prepareProcess();
+        body();
+        std::fflush(stdout);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (expectedSignal != 0) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == expectedSignal)
+            << "the child was to end by signal " << expectedSignal << "; status " << status;
+    } else if (WIFSIGNALED(status)) {
+        ADD_FAILURE() << "the child was killed by signal " << WTERMSIG(status)
+                      << (WTERMSIG(status) == SIGXFSZ ? " (SIGXFSZ: a write past the file-size limit)" : "");
+    }
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "a check failed in the child; see above";
+    }
 }
 
 ReadOnlyFile::ReadOnlyFile(std::string path) : path_(std::move(path)) {

@@ -82,11 +82,33 @@ bool canLimitFileSize() {
     return false;
 }
 
-int runProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& output) {
+namespace {
+
+std::string readFile(const std::wstring& name) {
+    std::string text;
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    ::CloseHandle(file);
+    return text;
+}
+
+}  // namespace
+
+// Windows has no file-size limit: `fileSizeLimit` is not applied.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments, std::uint64_t) {
+    ProgramRun run;
+    const std::wstring stem = L"program-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring outName = stem + L".out", errName = stem + L".err";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE out = ::CreateFileW(widen(output).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+    const HANDLE out = ::CreateFileW(outName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return -1;
+    const HANDLE err = ::CreateFileW(errName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) return run;
     std::wstring commandLine = quotedArgument(widen(program));
     for (const auto& argument : arguments) commandLine += L" " + quotedArgument(widen(argument));
     STARTUPINFOW startup{};
@@ -94,22 +116,48 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullptr;
     startup.hStdOutput = out;
-    startup.hStdError = out;
+    startup.hStdError = err;
     PROCESS_INFORMATION process{};
     const BOOL started = ::CreateProcessW(widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
     ::CloseHandle(out);
-    if (!started) return -1;
-    DWORD code = static_cast<DWORD>(-1);
-    if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) ::GetExitCodeProcess(process.hProcess, &code);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    ::CloseHandle(err);
+    if (started) {
+        DWORD code = static_cast<DWORD>(-1);
+        if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(process.hProcess, &code);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        run.status = static_cast<int>(code);
+    }
+    run.out = readFile(outName);
+    run.err = readFile(errName);
+    ::DeleteFileW(outName.c_str());
+    ::DeleteFileW(errName.c_str());
+    return run;
+}
+
+bool mountSmallDisk(const std::string&, std::uint64_t) {
+    return false;
+}
+
+void unmountSmallDisk(const std::string&) {}
+
+bool ownerOf(const std::string&, unsigned&, unsigned&) {
+    return false;
+}
+
+bool setOwner(const std::string&, unsigned, unsigned) {
+    return false;
 }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t) {}
 
 FileSizeLimit::~FileSizeLimit() = default;
+
+void runInChild(const std::function<void()>& body, int) {
+    body();
+}
 
 ReadOnlyFile::ReadOnlyFile(std::string path) : path_(std::move(path)) {
     const std::wstring name = widen(path_);
