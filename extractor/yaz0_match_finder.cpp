@@ -10,6 +10,7 @@ namespace {
 // The 4-byte chains hold positions up to 272 bytes ahead of the search (the far end of
 // a 273-byte match) and are walked back at most a window behind it: under 8192 apart.
 constexpr std::size_t ring4 = 8192;
+static_assert(ring4 > window + maxMatch);
 constexpr int minHashBits = 8;
 constexpr int maxHashBits = 14;  // a window holds 4096 positions; more buckets only cost clearing
 static_assert(maxHashBits <= 16);  // a 3-byte hash is kept in 16 bits
