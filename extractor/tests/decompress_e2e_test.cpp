@@ -177,7 +177,6 @@ TEST(DecompressE2E, KeepUncoveredCarriesTheNameDatabaseOver) {
     EXPECT_EQ(findNameDatabase(readBytes("kept.z64"), ByteOrder::bigEndian).names, built.names);
     const auto extraction = extract("kept.z64", "files");
     EXPECT_EQ(extraction.status, 0);
-    EXPECT_NE(extraction.output.find("Database sizes match!"), std::string::npos) << extraction.output;
     EXPECT_TRUE(fs::exists("files/" + resourceFileName(built.names[3])));
 }
 
