@@ -19,7 +19,7 @@ constexpr std::uint32_t absentWord = 0xFFFFFFFF;
 constexpr std::uint64_t endAlignment = 0x4000;
 constexpr std::uint64_t fillAlignment = 0x1000;
 constexpr std::uint64_t rowSize = 16;
-// Decoded bytes kept for rows that store the same bytes as a later row, at most.
+// Decoded bytes kept at once for rows that store the same bytes as a later row, at most.
 constexpr std::uint64_t sharedDecodeBudget = maxDecompressedSize;
 
 std::uint64_t roundUp(std::uint64_t value, std::uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
@@ -116,7 +116,7 @@ using StoredKey = std::pair<std::uint32_t, std::uint32_t>;  // stored start and 
 struct SharedDecode {
     std::size_t rows = 0, lastRow = 0;
     std::uint32_t longest = 0;
-    std::vector<std::uint8_t> bytes;
+    ByteBuffer bytes;
     BlockFill fill;
     bool decoded = false;
 };
@@ -345,8 +345,12 @@ bool Layout::layOutCompressed(std::size_t i) {
             fail(i, std::move(why));
             return false;
         }
-        copyPieces(i, shared_.at({row.storedStart, row.storedEnd}).bytes.data());
-        if (shared_.at({row.storedStart, row.storedEnd}).lastRow == i) shared_.erase({row.storedStart, row.storedEnd});
+        const auto shared = shared_.find({row.storedStart, row.storedEnd});
+        copyPieces(i, shared->second.bytes.data());
+        if (shared->second.lastRow == i) {
+            sharedBytes_ -= shared->second.bytes.size();
+            shared_.erase(shared);
+        }
         return true;
     }
 
@@ -391,11 +395,12 @@ const BlockFill* Layout::sharedFill(const FileTableRow& row) {
             return nullptr;
         }
         try {
-            shared.bytes.resize(size);
+            shared.bytes.resize(size);  // every byte a row copies is decoded first
         } catch (const std::bad_alloc&) {
             shared_.erase(found);
             return nullptr;
         }
+        platform::adviseLargePages(shared.bytes);
         sharedBytes_ += size;
         const Bytes stored = rowStoredBytes(image_, row, options_.storedOrder, storedCopy_);
         shared.fill = decodeRowBlocks(stored, row.storedStart, shared.bytes.data(), shared.longest, scratch_);

@@ -10,8 +10,10 @@ namespace {
 // The 4-byte chains hold positions up to 272 bytes ahead of the search (the far end of
 // a 273-byte match) and are walked back at most a window behind it: under 8192 apart.
 constexpr std::size_t ring4 = 8192;
+static_assert(ring4 > window + maxMatch);
 constexpr int minHashBits = 8;
 constexpr int maxHashBits = 14;  // a window holds 4096 positions; more buckets only cost clearing
+static_assert(maxHashBits <= 16);  // a 3-byte hash is kept in 16 bits
 
 }  // namespace
 
@@ -20,6 +22,7 @@ MatchFinder::MatchFinder(std::span<const std::uint8_t> input)
       hashBits_(std::clamp(static_cast<int>(std::bit_width(input.size())), minHashBits, maxHashBits)),
       chains3_(std::size_t{1} << hashBits_),
       next3_(window),
+      hashes3_(window),
       newest4_(std::size_t{1} << hashBits_),
       older4_(ring4) {}
 
@@ -41,13 +44,16 @@ void MatchFinder::slideWindowTo(std::size_t position) {
     const std::size_t size = input_.size();
     Chain* chains = chains3_.data();
     std::uint32_t* next = next3_.data();
+    std::uint16_t* hashes = hashes3_.data();
     for (std::size_t added = windowEnd_; added < position; ++added) {
         const std::size_t slot = added % window;
         if (added >= window && added - window + minMatch <= size) {
-            chains[hash3(added - window)].oldest = next[slot];  // read before the slot is reused
+            chains[hashes[slot]].oldest = next[slot];  // read before the slot is reused
         }
         if (added + minMatch > size) continue;
-        Chain& chain = chains[hash3(added)];
+        const std::uint32_t hash = hash3(added);
+        hashes[slot] = static_cast<std::uint16_t>(hash);
+        Chain& chain = chains[hash];
         next[slot] = 0;
         if (chain.oldest == 0) {
             chain.oldest = static_cast<std::uint32_t>(added + 1);

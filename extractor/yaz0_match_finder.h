@@ -54,6 +54,7 @@ private:
     int hashBits_;
     std::vector<Chain> chains3_;        // by 3-byte hash
     std::vector<std::uint32_t> next3_;  // by position mod window: the next newer one with its hash
+    std::vector<std::uint16_t> hashes3_;  // by position mod window: its hash, to take it out again
     std::vector<std::uint32_t> newest4_;  // by 4-byte hash
     std::vector<std::uint32_t> older4_;   // by position mod its size: the next older one with its hash
     std::size_t windowEnd_ = 0;  // 3-byte chains hold the positions before this, up to a window back

@@ -15,12 +15,13 @@ struct Match {
 // long ones the farthest back, the first met when scanning from the oldest byte.
 Match longestMatch(std::span<const std::uint8_t> in, std::size_t position) {
     const std::size_t limit = std::min<std::size_t>(273, in.size() - position);
+    const std::uint8_t* data = in.data();  // every index below stays under position + limit
     Match best;
     for (std::size_t from = position > 4096 ? position - 4096 : 0; from < position; ++from) {
         if (best.length == limit) break;  // nothing nearer can be longer
-        if (in[from + best.length] != in[position + best.length]) continue;  // nor can this one
+        if (data[from + best.length] != data[position + best.length]) continue;  // nor can this one
         std::size_t length = 0;
-        while (length < limit && in[from + length] == in[position + length]) ++length;
+        while (length < limit && data[from + length] == data[position + length]) ++length;
         if (length > best.length) best = {length, position - from};
     }
     return best;

@@ -1,6 +1,7 @@
 // Compressing the rows of the builder's 64 MB image, laid out as a cartridge, on two
 // threads against the same encoder over the same rows on one, in the same run.
-// Goal: at most 0.6x on two cores.
+// Goal: at most 0.6x on two cores. Also the encoder's time per MB against the plain
+// rule's, over a slice of the same rows.
 #include <algorithm>
 #include <cstdio>
 #include <span>
@@ -11,16 +12,21 @@
 #include "layout/row_choice.h"
 #include "sample_rom.h"
 #include "yaz0_encoder.h"
+#include "yaz0_plain_encoder.h"
 
 namespace {
 
 constexpr std::uint64_t imageBytes = 64ull << 20;
+// The plain rule is slow: it gets the first rows up to this many bytes.
+constexpr std::uint64_t sliceBytes = 2u << 20;
 
 struct Setup {
     std::vector<std::uint8_t> decompressed;
     romdig::LayoutTable table;
     std::vector<bool> compress;
     std::uint64_t rowBytes = 0;  // the bytes the chosen rows hold
+    std::vector<std::span<const std::uint8_t>> slice;  // chosen rows for the plain rule
+    std::uint64_t sliceRowBytes = 0;
 };
 
 const Setup& setup() {
@@ -33,11 +39,18 @@ const Setup& setup() {
         layout.bootCode = romdig::CicKind::cic6102;
         const auto original = romgen::buildRom(resources, layout).image;
         const auto originalTable = *romdig::findLayoutTable(original);
-        made.decompressed = romdig::decompressImage(original, originalTable).bytes;
+        const auto decompressed = romdig::decompressImage(original, originalTable).bytes;
+        made.decompressed.assign(decompressed.begin(), decompressed.end());
         made.table = *romdig::findLayoutTable(made.decompressed);
         made.compress = romdig::chooseRowsLike(made.table, originalTable).compress;
         for (std::size_t i = 0; i < made.compress.size(); ++i) {
-            if (made.compress[i]) made.rowBytes += made.table.rows[i].end - made.table.rows[i].start;
+            if (!made.compress[i]) continue;
+            const auto& row = made.table.rows[i];
+            made.rowBytes += row.end - row.start;
+            if (made.sliceRowBytes + (row.end - row.start) <= sliceBytes) {
+                made.slice.push_back(std::span<const std::uint8_t>(made.decompressed).subspan(row.start, row.end - row.start));
+                made.sliceRowBytes += row.end - row.start;
+            }
         }
         // The measured side must make the original again, or its time means nothing.
         const auto check = romdig::compressImage(made.decompressed, made.table, made.compress, {.threads = 2});
@@ -80,13 +93,33 @@ void encodeOneThread(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.rowBytes));
 }
 
+void encodeSlice(benchmark::State& state, std::vector<std::uint8_t> (*encode)(std::span<const std::uint8_t>)) {
+    const auto& s = setup();
+    for (auto _ : state) {
+        for (const auto rowBytes : s.slice) {
+            auto stream = encode(rowBytes);
+            benchmark::DoNotOptimize(stream.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.sliceRowBytes));
+}
+
+void encoderOnSlice(benchmark::State& state) { encodeSlice(state, romdig::encodeYaz0Stream); }
+void plainRuleOnSlice(benchmark::State& state) { encodeSlice(state, yaz0ref::encodeByFullScan); }
+
 BENCHMARK(compressTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(compressOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(encodeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(encoderOnSlice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(plainRuleOnSlice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    setup();  // the image is built before anything is timed
-    return bench::runWithRatios(argc, argv, {{"compressTwoThreads", "encodeOneThread"}, {"compressOneThread", "encodeOneThread"}});
+    const auto& s = setup();  // the image is built before anything is timed
+    std::printf("plain rule slice: %zu rows, %.1f MB\n", s.slice.size(), s.sliceRowBytes / 1048576.0);
+    return bench::runWithRatios(argc, argv,
+                                {{"compressTwoThreads", "encodeOneThread"},
+                                 {"compressOneThread", "encodeOneThread"},
+                                 {"encoderOnSlice", "plainRuleOnSlice"}});
 }

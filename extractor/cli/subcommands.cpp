@@ -44,10 +44,11 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     addCicOption(*decompressCommand, decompress->cic);
     decompressCommand->add_flag("-f,--force", decompress->force, "Replace an existing OUT (a regular file only)");
     decompressCommand->add_flag("--keep-uncovered", decompress->keepUncovered,
-                                "Carry over bytes no row covers (a name database, say) instead of zeros");
+                                "Keep bytes no row covers (a name database)");
     decompressCommand->add_flag("--md5", decompress->md5, "Print the output's MD5 too, not only its SHA-1");
     decompressCommand->footer(
-        "Exit status: 0 written, 1 a damaged row or a table that would not read back (nothing written), "
+        "Exit status: 0 written, 1 a damaged row or a table that would not read back\n"
+        "(nothing written), "
         "2 nothing done.");
 
     CLI::App* infoCommand = app.add_subcommand("info", "Show the header, checksum, tables and hashes");
@@ -65,15 +66,15 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     auto compress = std::make_shared<CompressOptions>();
     compress->progressBar = progressBar;
     CLI::App* compressCommand =
-        app.add_subcommand("compress", "Write a cartridge image from a decompressed one, chosen files as Yaz0");
+        app.add_subcommand("compress", "Write a cartridge image from a decompressed one");
     compressCommand->add_option("IMAGE", compress->image, "The decompressed ROM image")->required();
-    compressCommand->add_option("-o,--output", compress->output, "Output (default: IMAGE.compressed.z64, without .decompressed)")
+    compressCommand->add_option("-o,--output", compress->output, "Output (default: IMAGE.compressed.z64)")
         ->option_text("OUT");
     CLI::Option* like = compressCommand
         ->add_option("--like", compress->like, "Compress the files that are compressed in ORIGINAL")
         ->option_text("ORIGINAL");
     compressCommand
-        ->add_option("--rows", compress->rows, "Compress these rows, counted by address from 0 (the header): 0-1,3,5-9")
+        ->add_option("--rows", compress->rows, "Rows to compress by index, header row 0: 0-1,3,5-9")
         ->option_text("LIST")
         ->excludes(like);
     addCicOption(*compressCommand, compress->cic);
@@ -82,7 +83,8 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
         ->option_text("N");
     compressCommand->add_flag("-f,--force", compress->force, "Replace an existing OUT");
     compressCommand->add_flag("--md5", compress->md5, "Print the MD5 as well as the SHA-1");
-    compressCommand->footer("Exit status: 0 written, 1 a row cannot be laid out (nothing written), 2 nothing done.");
+    compressCommand->footer("Exit status: 0 written, 1 a row cannot be laid out (nothing written),\n"
+        "2 nothing done.");
 
     CLI::App* packCommand =
         app.add_subcommand("pack", "Put an extracted folder back into its image, moving only what grew");

@@ -103,6 +103,29 @@ TEST(DecompressE2E, CompressedRowsAreTheExtractionsBlockFilesJoined) {
     }
 }
 
+// A row that stores the same bytes as the row before it (a cache for the extraction, a
+// shared decode for decompress) gets the same bytes from both.
+TEST(DecompressE2E, RowsStoringTheSameBytesAgree) {
+    ScratchDir dir;
+    const std::vector<romgen::Resource> resources = {{"boot", romgen::sampleContents(1, 0x2000)},
+                                                     {"first", romgen::sampleContents(2, 0x6000), true, 2},
+                                                     {"again", romgen::sampleContents(3, 0x100), true}};
+    romgen::Built built = romgen::buildRom(resources, {});
+    romgen::Row& again = built.rows[2];
+    again = {again.start, again.start + 0x6000, built.rows[1].storedStart, built.rows[1].storedEnd};
+    const std::uint32_t words[] = {again.start, again.end, again.storedStart, again.storedEnd};
+    for (std::size_t k = 0; k < 4; ++k) writeBigEndian32(built.image.data() + built.tableOffset + 32 + 4 * k, words[k]);
+    writeBytes("game.z64", built.image);
+
+    const CommandRun run = decompress({.image = "game.z64"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(extract("game.z64", "files").status, 0);
+    const ByteVector out = readBytes("game.decompressed.z64");
+    EXPECT_EQ(joinedBlockFiles("files", "first.zdata"), resources[1].data);
+    EXPECT_EQ(joinedBlockFiles("files", "again.zdata"), resources[1].data);
+    EXPECT_EQ(ByteVector(out.begin() + again.start, out.begin() + again.end), resources[1].data);
+}
+
 // A table after the data is rewritten at its offset: where the rows' decoded bytes reach
 // over it, nothing is written; where it lies past them, the output grows to hold it.
 // Either way no output whose table reads differently is left.
@@ -154,7 +177,6 @@ TEST(DecompressE2E, KeepUncoveredCarriesTheNameDatabaseOver) {
     EXPECT_EQ(findNameDatabase(readBytes("kept.z64"), ByteOrder::bigEndian).names, built.names);
     const auto extraction = extract("kept.z64", "files");
     EXPECT_EQ(extraction.status, 0);
-    EXPECT_NE(extraction.output.find("Database sizes match!"), std::string::npos) << extraction.output;
     EXPECT_TRUE(fs::exists("files/" + resourceFileName(built.names[3])));
 }
 

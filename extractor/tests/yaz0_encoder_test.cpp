@@ -1,5 +1,6 @@
 #include "yaz0_encoder.h"
 
+#include "image.h"
 #include "sample_rom.h"
 #include "yaz0.h"
 #include "yaz0_plain_encoder.h"
@@ -120,8 +121,7 @@ TEST(Yaz0Encoder, ReproducesTheOriginalEncodersBlocks) {
         const std::string name = entry.path().filename().string();
         const Buffer block = readFile(entry.path());
         ASSERT_GE(block.size(), 16u) << name;
-        const auto size = static_cast<std::int32_t>(std::uint32_t(block[4]) << 24 | std::uint32_t(block[5]) << 16 |
-                                                    std::uint32_t(block[6]) << 8 | block[7]);
+        const auto size = static_cast<std::int32_t>(romdig::readBigEndian32(block.data() + 4));
         const Buffer stream(block.begin() + 16, block.end());
         const Buffer input = roundTrip(Buffer(static_cast<std::size_t>(size)), stream);
         ASSERT_EQ(input.size(), static_cast<std::size_t>(size)) << name;
