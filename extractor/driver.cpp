@@ -92,15 +92,12 @@ bool writeTableFile(const std::string& path, Bytes bytes, FileId image) {
 // names map to the same file do not share it.
 class NameClaims {
 public:
-    // `name`, or when an earlier row took it with other bytes, the name with the row's
-    // virtual start before the extension: "a.zactor" becomes "a@00012340.zactor".
+    // `name`, or when an earlier row took it with other bytes, its collisionFileName.
     std::string nameFor(const std::string& name, Bytes image, const ResourceRow& row,
                         std::uint32_t virtualStart) const {
         const auto taken = claims_.find(name);
         if (taken == claims_.end() || sameBytes(image, taken->second, row)) return name;
-        const auto dot = name.rfind('.');
-        const std::size_t at = dot == std::string::npos ? name.size() : dot;
-        return name.substr(0, at) + "@" + hexWord(virtualStart) + name.substr(at);
+        return collisionFileName(name, virtualStart);
     }
     void claim(const std::string& name, const ResourceRow& row) { claims_.emplace(name, row); }
 

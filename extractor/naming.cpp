@@ -20,6 +20,12 @@ std::string rowFileName(const RowNames& rowNames, std::size_t row, std::uint32_t
     return resourceFileName(rowNames.names[row]);
 }
 
+std::string collisionFileName(const std::string& name, std::uint32_t virtualStart) {
+    const auto dot = name.rfind('.');
+    const std::size_t at = dot == std::string::npos ? name.size() : dot;
+    return name.substr(0, at) + "@" + hexWord(virtualStart) + name.substr(at);
+}
+
 bool hasNoStoredBytes(const FileTable& table, std::size_t row) {
     return table.colRealAddress[row] == 0xFFFFFFFFu && table.colRealLength[row] == 0;
 }

@@ -32,6 +32,11 @@ struct RowPlan {
     std::string fileName;        // the file's first name; a row named by address may get an extension later
 };
 
+// The name a batch run gives a row whose file name an earlier row of the run took
+// with other bytes: the row's virtual start before the extension, so "a.zactor"
+// becomes "a@00012340.zactor".
+std::string collisionFileName(const std::string& name, std::uint32_t virtualStart);
+
 // Stored start and end both FFFFFFFF: a resource with no bytes in the image.
 bool hasNoStoredBytes(const FileTable& table, std::size_t row);
 

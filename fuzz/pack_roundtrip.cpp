@@ -1,6 +1,7 @@
 // An extraction of an arbitrary image, then pack over the untouched folder, in a fresh
 // scratch folder per input that is removed afterwards. The first byte's lowest bit
-// chooses whether rows keep their names when names and rows differ in number; the rest
+// chooses whether rows keep their names when names and rows differ in number, the next
+// one whether rows whose names meet get files of their own, as in a batch run; the rest
 // is the image. Whatever the image, pack must end with one of its statuses and leave no
 // temporary file; after a whole extraction it must not refuse the folder, and what it
 // writes must be the image itself in big endian.
@@ -38,6 +39,7 @@ std::vector<std::uint8_t> readAll(const fs::path& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > (std::size_t(1) << 24)) return 0;
     const bool useNames = (data[0] & 1) != 0;
+    const bool renameCollisions = (data[0] & 2) != 0;
     const std::vector<std::uint8_t> image(data + 1, data + size);
 
     std::string pattern = (scratchRoot() / "fuzz_pack_XXXXXX").string();
@@ -61,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.answers.continueScans = true;
     options.answers.sizeMismatch = useNames ? romdig::Reconciliation::useNames : romdig::Reconciliation::useAddresses;
     options.answers.existing = romdig::ExistingPolicy::skip;
+    options.renameCollisions = renameCollisions;
     std::istringstream in;
     std::ostringstream printed;
     romdig::Console console(in, printed, &printed);

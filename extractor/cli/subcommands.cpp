@@ -87,15 +87,16 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
         "2 nothing done.");
 
     CLI::App* packCommand =
-        app.add_subcommand("pack", "Put an extracted folder back into its image, moving only what grew");
+        app.add_subcommand("pack", "Put an extracted folder back into its image");
     packCommand->add_option("IMAGE", pack->image, "The ROM image the folder was extracted from")->required();
     packCommand->add_option("FOLDER", pack->folder, "The extracted files, changed or not")->required();
-    packCommand->add_option("-o,--output", pack->output, "Output (default: IMAGE.packed.z64, never replacing a file)")
+    packCommand->add_option("-o,--output", pack->output, "Output (default: a free IMAGE.packed.z64)")
         ->option_text("OUT");
     addCicOption(*packCommand, pack->cic);
-    packCommand->add_flag("-f,--force", pack->force, "Replace an existing OUT");
-    packCommand->add_flag("--md5", pack->md5, "Print the output's MD5 instead of its SHA-1");
-    packCommand->footer("Exit status: 0 written, 1 a file of FOLDER cannot be packed (nothing written), 2 nothing done.");
+    packCommand->add_flag("-f,--force", pack->force, "Replace an existing OUT (a regular file only)");
+    packCommand->add_flag("--md5", pack->md5, "Print the output's MD5 too, not only its SHA-1");
+    packCommand->footer("Exit status: 0 written, 1 a file of FOLDER cannot be packed (nothing written),\n"
+                        "2 nothing done.");
 
     return [=, &app](std::ostream& out, std::ostream& err) -> int {
         if (app.got_subcommand(compressCommand)) return runCompress(*compress, out, err);

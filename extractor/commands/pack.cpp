@@ -10,11 +10,12 @@
 
 #include "atomic_file.h"
 #include "command_image.h"
+#include "digest.h"
+#include "digest_lines.h"
 #include "discovery.h"
 #include "layout/pack_layout.h"
 #include "naming.h"
 #include "pack_rows.h"
-#include "platform/hash.h"
 #include "platform/path_files.h"
 #include "tablefile.h"
 
@@ -67,8 +68,9 @@ NamesChoice chooseNames(const PackSource& source, const OutputFolder& folder, co
 
 std::string hexOffset(std::uint64_t value) { return "0x" + wordHex(static_cast<std::uint32_t>(value)); }
 
-// The output under the name asked for, or under the first free default name.
-AtomicWriteResult writeOutput(const PackOptions& options, Bytes bytes, std::string& output) {
+// The output under the name asked for, or under the first free default name: one
+// that something else (a file, a folder) holds, also since the last look, is passed by.
+AtomicWriteResult writeOutput(const PackOptions& options, bool besideImage, Bytes bytes, std::string& output) {
     const std::array<Bytes, 1> pieces{bytes};
     AtomicWriteOptions writeOptions;
     if (options.output) {
@@ -78,17 +80,18 @@ AtomicWriteResult writeOutput(const PackOptions& options, Bytes bytes, std::stri
     }
     AtomicWriteResult written;
     for (int attempt = 1; attempt <= defaultNameAttempts; ++attempt) {
-        output = defaultPackedName(options.image, attempt);
+        output = defaultPackedName(options.image, attempt, besideImage);
         written = writeFileAtomically(output, pieces, writeOptions);
-        if (written.status != AtomicWriteStatus::exists) break;
+        if (written.status != AtomicWriteStatus::exists && written.status != AtomicWriteStatus::notRegular) break;
     }
     return written;
 }
 
 }  // namespace
 
-std::string defaultPackedName(const std::string& image, int attempt) {
+std::string defaultPackedName(const std::string& image, int attempt, bool besideImage) {
     std::filesystem::path path = toPath(image);
+    if (!besideImage) path = path.filename();
     path.replace_extension(attempt <= 1 ? ".packed.z64" : ".packed-" + std::to_string(attempt) + ".z64");
     return fromPath(path);
 }
@@ -96,6 +99,7 @@ std::string defaultPackedName(const std::string& image, int attempt) {
 int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
     auto image = CommandImage::open(options.image, err);
     if (!image) return 2;
+    const bool imageIsRegular = image->isRegularFile();  // the default output goes beside it only then
     if (!image->order()) {
         printError(err, options.image + " is not a ROM image in any known byte order; nothing written.");
         return 2;
@@ -104,9 +108,11 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
         printError(err, *options.output + " is the image itself; choose another output with -o.");
         return 2;
     }
-    if (options.output && !options.force && pathExists(*options.output)) {
-        printError(err, *options.output + " exists; use -f to replace it.");
-        return 2;
+    if (options.output) {
+        if (const OutputCheck check = checkOutput(*options.output, options.force); check != OutputCheck::usable) {
+            printError(err, outputRefusalText(*options.output, check));
+            return 2;
+        }
     }
     const OutputFolder folder(options.folder);
     if (!folder.isOpen()) {
@@ -219,16 +225,14 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
     }
     const Bytes bytes = image ? bigEndian : Bytes(rebuilt);
 
-    // The digest follows the bytes while they are written.
-    std::string digest;
-    std::thread hashing([&] {
-        digest = platform::hashHex(options.md5 ? platform::HashKind::md5 : platform::HashKind::sha1, bytes);
-    });
+    // The hashes are taken on threads of their own while the bytes are written.
+    StreamingDigests digests(writtenImageDigests(options.md5));
+    digests.advance(bytes);
     std::string output;
-    const AtomicWriteResult written = writeOutput(options, bytes, output);
-    hashing.join();
-    if (written.status == AtomicWriteStatus::exists) {
-        printError(err, output + " exists; use -f to replace it.");
+    const AtomicWriteResult written = writeOutput(options, imageIsRegular, bytes, output);
+    if (written.status == AtomicWriteStatus::exists || written.status == AtomicWriteStatus::notRegular) {
+        const bool exists = written.status == AtomicWriteStatus::exists;
+        printError(err, outputRefusalText(output, exists ? OutputCheck::exists : OutputCheck::notRegular));
         return 2;
     }
     if (written.status != AtomicWriteStatus::written) {
@@ -243,7 +247,7 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
     const auto words = storedHeaderChecksum(bytes);
     if (words) out << wordHex(words->first) << " " << wordHex(words->second) << " (" << checksumText << ")\n";
     else out << "none\n";
-    out << (options.md5 ? "MD5:   " : "SHA-1: ") << digest << "\n";
+    printDigestLines(out, digests.finish());
     return 0;
 }
 

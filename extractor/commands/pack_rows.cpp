@@ -53,7 +53,8 @@ public:
     Outcome read(std::size_t row) const {
         NullBuffer discard;
         std::ostream nowhere(&discard);
-        const RowPlan plan = planRow(source_.rowNames, source_.table, row, nowhere);
+        RowPlan plan = planRow(source_.rowNames, source_.table, row, nowhere);
+        preferCollisionFile(plan, row);
         const auto length = static_cast<std::int32_t>(source_.table.colRealLength[row]);
         const std::uint64_t address = source_.table.colRealAddress[row];
         // The extraction could not write these rows whole: they have no file to go by.
@@ -64,6 +65,15 @@ public:
     }
 
 private:
+    // A batch extraction writes a row whose file name an earlier row took, with other
+    // bytes, under its collision name: that file, when there, is the row's own.
+    void preferCollisionFile(RowPlan& plan, std::size_t row) const {
+        if (!plan.hasStoredBytes) return;
+        const std::string own = collisionFileName(plan.fileName, source_.table.colRawAddress[row]);
+        std::string found = own;
+        if (findRowFile(folder_, found, plan.named)) plan.fileName = own;
+    }
+
     std::string pathOf(const std::string& name) const { return folderPath_ + "/" + name; }
 
     // The name the extraction leaves the file under: a row named by address gets the

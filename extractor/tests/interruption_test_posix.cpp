@@ -193,6 +193,12 @@ TEST(Interruption, AFileSizeLimitFailsEachCommandCleanly) {
         << decompressed.errors;
     EXPECT_FALSE(fs::exists("whole.z64"));
 
+    ASSERT_EQ(runRomdig({"--batch", "-q", "-o", "full", "game.z64"}).exitStatus(), 0);
+    const Ran packed = runRomdig({"pack", "game.z64", "full", "-o", "packed.z64"}, limit);
+    EXPECT_EQ(packed.exitStatus(), 2);
+    EXPECT_NE(packed.errors.find("cannot write packed.z64: File too large"), std::string::npos) << packed.errors;
+    EXPECT_FALSE(fs::exists("packed.z64"));
+
     // The checksum words lie at 0x10 to 0x17: a limit of 0x14 stops that write part way.
     const Ran fixed = runRomdig({"fixcrc", "game.z64"}, 0x14);
     EXPECT_EQ(fixed.exitStatus(), 2);

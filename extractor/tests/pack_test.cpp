@@ -12,6 +12,7 @@
 #include "checksum.h"
 #include "commands/fixcrc.h"
 #include "image.h"
+#include "naming.h"
 #include "process.h"
 #include "sample_rom.h"
 #include "test_platform.h"
@@ -208,7 +209,10 @@ TEST(Pack, GrowsTheImageForAMovedRow) {
     const PackRun run = pack({.image = "game.z64", .folder = "ex", .md5 = true});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Wrote game.packed.z64: 4194304 bytes\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\nMD5:   "), std::string::npos) << run.out;
+    // --md5 adds the MD5 before the SHA-1.
+    const auto md5 = run.out.find("\nMD5:   "), sha1 = run.out.find("\nSHA-1: ");
+    EXPECT_NE(sha1, std::string::npos) << run.out;
+    EXPECT_LT(md5, sha1) << run.out;
     const std::uint64_t movedTo = std::stoull(offsetAfter(run.out, "moved to 0x"), nullptr, 16);
     EXPECT_GE(movedTo, built.image.size());
     EXPECT_EQ(movedTo % 16, 0u);
@@ -303,7 +307,8 @@ TEST(Pack, PadsAShortPlainFile) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), at));
 }
 
-// Never the image, never an existing file without -f, and a default name that is free.
+// Never the image, never an existing file without -f, never anything but a regular
+// file, and a default name that is free.
 TEST(Pack, OutputNamesAndTheChecksum) {
     ScratchDir dir;
     const ByteVector image = buildSample(true, false, romgen::ByteOrder::big, std::nullopt).image;
@@ -321,15 +326,22 @@ TEST(Pack, OutputNamesAndTheChecksum) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("taken.z64 exists; use -f to replace it."), std::string::npos) << run.err;
     EXPECT_TRUE(readBytes("taken.z64") == ByteVector({1, 2, 3}));
+    fs::create_directory("folder.z64");
+    for (bool force : {false, true}) {
+        run = pack({.image = "game.z64", .folder = "ex", .output = "folder.z64", .force = force});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("folder.z64 is not a regular file"), std::string::npos) << run.err;
+    }
 
     // No boot code of a known kind: the words are kept with a warning, unless a kind is named.
     writeBytes("game.packed.z64", {4, 5, 6});
+    fs::create_directory("game.packed-2.z64");
     run = pack({.image = "game.z64", .folder = "ex"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("--cic"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("Wrote game.packed-2.z64: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Wrote game.packed-3.z64: "), std::string::npos) << run.out;
     EXPECT_TRUE(readBytes("game.packed.z64") == ByteVector({4, 5, 6}));
-    const ByteVector kept = readBytes("game.packed-2.z64");
+    const ByteVector kept = readBytes("game.packed-3.z64");
     EXPECT_TRUE(std::equal(image.begin() + 0x10, image.begin() + 0x18, kept.begin() + 0x10));
 
     run = pack({.image = "game.z64", .folder = "ex", .output = "taken.z64", .cic = CicChoice::cic6103, .force = true});
@@ -377,31 +389,54 @@ TEST(Pack, FromTheCommandLine) {
     EXPECT_NE(run.errors.find("FOLDER"), std::string::npos) << run.errors;
 }
 
-// Two rows whose names give one file: the file holds one of them, so an untouched
-// folder changes neither, and an edit of it cannot be told to belong to either.
-TEST(Pack, RowsSharingAFile) {
+// Two rows whose names give one file. A classic extraction leaves one file for both:
+// it holds one of them, so an untouched folder changes neither, and an edit of it
+// cannot be told to belong to either. A batch extraction writes the later row under
+// its collision name, and pack reads that file for it.
+TEST(Pack, RowsSharingAName) {
     ScratchDir dir;
     for (bool compressed : {false, true}) {
         SCOPED_TRACE(compressed ? "compressed" : "plain");
-        fs::remove_all("ex");
         const std::vector<romgen::Resource> resources = {{"boot", romgen::sampleContents(1, 0x2000)},
                                                          {"ovl_Door", romgen::sampleContents(2, 0x400), compressed},
                                                          {"x_ovl_Door", romgen::sampleContents(3, 0x600), compressed},
                                                          {"code", romgen::sampleContents(4, 0x100000)}};
-        const ByteVector image = romgen::buildRom(resources, {}).image;
-        writeBytes("game.z64", image);
-        extract("game.z64", "ex");
+        const romgen::Built built = romgen::buildRom(resources, {});
+        writeBytes("game.z64", built.image);
+        const std::string block = compressed ? " 0" : "";
+        const auto edit = [](const std::string& path) {
+            ByteVector bytes = readBytes(path);
+            bytes[0] ^= 0x01;
+            writeBytes(path, bytes);
+            return bytes;
+        };
+
+        fs::remove_all("ex");
+        const auto classic = test::runProcess(ROMDIG_PATH, {"-q", "--existing", "skip", "-o", "ex", "game.z64"}, "");
+        ASSERT_EQ(classic.status, 0) << classic.output << classic.errors;
         PackRun run = pack({.image = "game.z64", .folder = "ex", .output = "out.z64", .force = true});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(readBytes("out.z64") == image);
-
-        const std::string edited = compressed ? "ex/Door.zactor 0" : "ex/Door.zactor";
-        ByteVector bytes = readBytes(edited);
-        bytes[0] ^= 0x01;
-        writeBytes(edited, bytes);
+        EXPECT_TRUE(readBytes("out.z64") == built.image);
+        edit("ex/Door.zactor" + block);
         run = pack({.image = "game.z64", .folder = "ex", .output = "out.z64", .force = true});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("ex/Door.zactor is the file of rows 1, 2"), std::string::npos) << run.err;
+
+        fs::remove_all("ex");
+        extract("game.z64", "ex");
+        const std::string own = collisionFileName("Door.zactor", built.rows.at(2).start);
+        ASSERT_TRUE(fs::exists("ex/" + own)) << own;
+        run = pack({.image = "game.z64", .folder = "ex", .output = "out.z64", .force = true});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(readBytes("out.z64") == built.image);
+        const ByteVector edited = edit("ex/" + own + block);
+        run = pack({.image = "game.z64", .folder = "ex", .output = "out.z64", .force = true});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Rows changed: 1, "), std::string::npos) << run.out;
+        fs::remove_all("again");
+        extract("out.z64", "again");
+        EXPECT_TRUE(readBytes("again/" + own + block) == edited);
+        EXPECT_TRUE(readBytes("again/Door.zactor" + block) == readBytes("ex/Door.zactor" + block));
     }
 }
 
