@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/output_folder.h"
 #include "platform/path_files.h"
@@ -24,6 +25,20 @@ std::string outputRefusalText(const std::string& path, OutputCheck check) {
     if (check == OutputCheck::notRegular)
         return path + " is not a regular file (a folder, FIFO, device or socket); nothing written, even with -f.";
     return path + " exists; use -f to replace it.";
+}
+
+std::optional<std::string> unwrittenOutputText(const std::string& path, const AtomicWriteResult& result) {
+    switch (result.status) {
+    case AtomicWriteStatus::written:
+        return std::nullopt;
+    case AtomicWriteStatus::exists:
+        return outputRefusalText(path, OutputCheck::exists);
+    case AtomicWriteStatus::notRegular:
+        return outputRefusalText(path, OutputCheck::notRegular);
+    case AtomicWriteStatus::failed:
+        break;
+    }
+    return "cannot write " + path + ": " + std::strerror(result.error) + "; nothing written.";
 }
 
 AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const Bytes> pieces,

@@ -53,4 +53,8 @@ std::string outputRefusalText(const std::string& path, OutputCheck check);
 AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const Bytes> pieces,
                                       const AtomicWriteOptions& options);
 
+// The error text for an output that was not written ("OUT exists; ...", "cannot write
+// OUT: ..."), or nothing when it was.
+std::optional<std::string> unwrittenOutputText(const std::string& path, const AtomicWriteResult& result);
+
 }  // namespace romdig

@@ -165,13 +165,8 @@ int runCompress(const CompressOptions& options, std::ostream& out, std::ostream&
     AtomicWriteOptions writeOptions;
     writeOptions.replace = options.force;
     const AtomicWriteResult written = writeFileAtomically(output, pieces, writeOptions);
-    if (written.status == AtomicWriteStatus::exists || written.status == AtomicWriteStatus::notRegular) {
-        printError(err, outputRefusalText(output, written.status == AtomicWriteStatus::exists ? OutputCheck::exists
-                                                                                              : OutputCheck::notRegular));
-        return 2;
-    }
-    if (written.status != AtomicWriteStatus::written) {
-        printError(err, "cannot write " + output + ": " + std::strerror(written.error) + "; nothing written.");
+    if (const auto why = unwrittenOutputText(output, written)) {
+        printError(err, *why);
         return 2;
     }
 

@@ -122,13 +122,8 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
     AtomicWriteOptions writeOptions;
     writeOptions.replace = options.force;
     const AtomicWriteResult written = writeFileAtomically(output, pieces, writeOptions);
-    if (written.status == AtomicWriteStatus::exists || written.status == AtomicWriteStatus::notRegular) {
-        const bool exists = written.status == AtomicWriteStatus::exists;
-        printError(err, outputRefusalText(output, exists ? OutputCheck::exists : OutputCheck::notRegular));
-        return 2;
-    }
-    if (written.status != AtomicWriteStatus::written) {
-        printError(err, "cannot write " + output + ": " + std::strerror(written.error) + "; nothing written.");
+    if (const auto why = unwrittenOutputText(output, written)) {
+        printError(err, *why);
         return 2;
     }
 

@@ -230,13 +230,8 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
     digests.advance(bytes);
     std::string output;
     const AtomicWriteResult written = writeOutput(options, imageIsRegular, bytes, output);
-    if (written.status == AtomicWriteStatus::exists || written.status == AtomicWriteStatus::notRegular) {
-        const bool exists = written.status == AtomicWriteStatus::exists;
-        printError(err, outputRefusalText(output, exists ? OutputCheck::exists : OutputCheck::notRegular));
-        return 2;
-    }
-    if (written.status != AtomicWriteStatus::written) {
-        printError(err, "cannot write " + output + ": " + std::strerror(written.error) + "; nothing written.");
+    if (const auto why = unwrittenOutputText(output, written)) {
+        printError(err, *why);
         return 2;
     }
 
