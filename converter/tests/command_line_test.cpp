@@ -379,12 +379,17 @@ TEST(Program, ConvertsWithoutADisplay) {
     writeBytes(image, v64);
     const ProgramRun result = runProgram(ORDERFLIP_PATH, {"--to", "n64", image});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, image + ": converted from v64 to n64\n");
+    std::string out = result.out;
+    std::erase(out, '\r');  // a Windows console's text mode ends lines in CR LF
+    EXPECT_EQ(out, image + ": converted from v64 to n64\n");
     EXPECT_EQ(readBytes(image), n64);
 }
 
 // Without a display the window cannot open: one line says what to do instead.
 TEST(Program, WindowWithoutADisplayExplainsAndFails) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows always has a desktop to open the window on";
+#endif
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"game.v64"}}) {
         const ProgramRun result = runProgram(ORDERFLIP_PATH, arguments);
         EXPECT_EQ(result.status, 2);

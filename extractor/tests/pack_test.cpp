@@ -259,7 +259,11 @@ TEST(Pack, RefusesFilesItCannotPack) {
          "ex/box.zobj 0 changed, but its row is stored in 2 Yaz0 blocks"},
         {"changed stored bytes of a compressed row", [&] { flip("ex/En_Door.zactor"); },
          "ex/En_Door.zactor differs from the stored bytes in the image; change its decoded file 'En_Door.zactor 0'"},
-        {"the table file of another image", [] { fs::copy_file("other/other.db", "ex/game.db", fs::copy_options::overwrite_existing); },
+        {"the table file of another image", [] {
+             // Removed first: MinGW's copy_file does not honour overwrite_existing.
+             fs::remove("ex/game.db");
+             fs::copy_file("other/other.db", "ex/game.db");
+         },
          "ex/game.db lists other rows than the file table of game.z64"},
     };
     for (const auto& c : cases) {
