@@ -17,6 +17,12 @@ jobs="$(nproc)"
 
 cmake --preset windows-x64 >/dev/null
 cmake --build --preset windows-x64 -j "$jobs"
+# One Wine server for the whole test run: a server that shuts down between two tests
+# resets the connection of a test starting at that moment ("wine client error").
+export WINEPREFIX="$root/build-windows-x64/wineprefix"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --preset windows-x64 -j "$jobs"
 (cd build-windows-x64 && cpack -G ZIP >/dev/null && ls -1 romtools-*-win64.zip)
 
