@@ -17,11 +17,18 @@ jobs="$(nproc)"
 
 cmake --preset windows-x64 >/dev/null
 cmake --build --preset windows-x64 -j "$jobs"
-# One Wine server for the whole test run: a server that shuts down between two tests
-# resets the connection of a test starting at that moment ("wine client error").
-export WINEPREFIX="$root/build-windows-x64/wineprefix"
-mkdir -p "$WINEPREFIX"
-wineserver -p
+# One Wine session for the whole test run: a server that shuts down between two tests
+# resets the connection of a test starting at that moment ("wine client error"). A
+# background program with no standard streams keeps the server and Wine's own
+# services up, so those never hold a test's output open. The prefix is made first,
+# by one process, so that tests never race to make it.
+export WINEPREFIX="$root/build-windows-x64/wineprefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wine wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w
+fi
+wine ping -n 86400 127.0.0.1 </dev/null >/dev/null 2>&1 &
 trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --preset windows-x64 -j "$jobs"
 (cd build-windows-x64 && cpack -G ZIP >/dev/null && ls -1 romtools-*-win64.zip)
