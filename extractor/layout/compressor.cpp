@@ -188,7 +188,8 @@ void assemble(Bytes image, const LayoutTable& table, const std::vector<std::size
     }
     out.resize(placement.end, 0);
     // Cartridge padding counts up: the byte at offset i is i mod 256.
-    for (std::uint64_t i = placement.end; i < size; ++i) out.push_back(static_cast<std::uint8_t>(i));
+    out.resize(size);
+    for (std::uint64_t i = placement.end; i < size; ++i) out[i] = static_cast<std::uint8_t>(i);
     // The table's row has not moved, so the table is rewritten where it was.
     for (std::size_t i = 0; i < result.rows.size(); ++i) {
         std::uint8_t* at = out.data() + table.offset + 16 * i;
