@@ -87,6 +87,14 @@ std::optional<HeaderChecksum> computeHeaderChecksum(Bytes image, CicKind kind) {
     }
 }
 
+bool recomputeHeaderChecksum(std::span<std::uint8_t> image, CicKind kind) {
+    const auto words = computeHeaderChecksum(image, kind);
+    if (!words) return false;
+    writeBigEndian32(image.data() + checksumOffset, words->first);
+    writeBigEndian32(image.data() + checksumOffset + 4, words->second);
+    return true;
+}
+
 std::optional<HeaderChecksum> storedHeaderChecksum(Bytes image) {
     if (image.size() < checksumOffset + 8) return std::nullopt;
     return HeaderChecksum{readBigEndian32(image.data() + checksumOffset), readBigEndian32(image.data() + checksumOffset + 4)};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "image.h"
@@ -40,5 +41,9 @@ std::optional<HeaderChecksum> computeHeaderChecksum(Bytes image, CicKind kind);
 
 // The two words stored at 0x10 of a big-endian image; nothing when it is shorter than 0x18.
 std::optional<HeaderChecksum> storedHeaderChecksum(Bytes image);
+
+// Stores the checksum `kind` computes at 0x10; false, with nothing changed, when the
+// image ends before 0x101000.
+bool recomputeHeaderChecksum(std::span<std::uint8_t> image, CicKind kind);
 
 }  // namespace romdig

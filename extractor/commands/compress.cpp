@@ -152,12 +152,11 @@ int runCompress(const CompressOptions& options, std::ostream& out, std::ostream&
     std::vector<std::uint8_t>& bytes = result.bytes;
     const std::optional<CicKind> kind = resolveCicKind(options.cic, bytes);
     std::string checksumText = "kept";
-    if (kind && bytes.size() >= checksumEnd) {
-        const HeaderChecksum words = *computeHeaderChecksum(bytes, *kind);
-        writeBigEndian32(bytes.data() + checksumOffset, words.first);
-        writeBigEndian32(bytes.data() + checksumOffset + 4, words.second);
+    if (kind && recomputeHeaderChecksum(bytes, *kind)) {
         checksumText = "recomputed";
-    } else if (!kind) {
+    } else if (kind) {
+        printError(err, "warning: the output is shorter than 0x101000 bytes; its checksum words are kept.");
+    } else {
         printError(err, "warning: " + unknownBootCodeText(bytes) + " The checksum words are kept.");
     }
 
@@ -170,13 +169,10 @@ int runCompress(const CompressOptions& options, std::ostream& out, std::ostream&
         return 2;
     }
 
-    const auto stored = storedHeaderChecksum(bytes);
     out << "File table at 0x" << wordHex(table->offset) << ": " << table->rows.size() << " rows, "
         << result.compressedRows << " compressed, " << table->absentRows << " without data\n";
     out << "Wrote " << output << ": " << bytes.size() << " bytes\n";
-    out << "Boot code: " << (kind ? cicKindName(*kind) : std::string_view("unknown")) << ", checksum ";
-    if (stored) out << wordHex(stored->first) << " " << wordHex(stored->second) << " (" << checksumText << ")\n";
-    else out << "none\n";
+    printChecksumLine(out, kind, bytes, checksumText);
     printDigestLines(out, digestImage(bytes, writtenImageDigests(options.md5)));
     return 0;
 }

@@ -82,12 +82,7 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
     layout.observer = [&](std::span<std::uint8_t> bytes, std::size_t finalBytes) {
         if (!checksumSettled && (finalBytes >= checksumEnd || finalBytes == bytes.size())) {
             kind = resolveCicKind(options.cic, bytes);
-            if (bytes.size() >= checksumEnd && kind) {
-                const HeaderChecksum words = *computeHeaderChecksum(bytes, *kind);
-                writeBigEndian32(bytes.data() + checksumOffset, words.first);
-                writeBigEndian32(bytes.data() + checksumOffset + 4, words.second);
-                checksumText = "recomputed";
-            }
+            if (kind && recomputeHeaderChecksum(bytes, *kind)) checksumText = "recomputed";
             checksumSettled = true;
         }
         // Wake the hashing threads for a few megabytes at a time, not for every row.
@@ -127,14 +122,11 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
         return 2;
     }
 
-    const auto stored = storedHeaderChecksum(bytes);
     const ImageDigests hashes = digests.finish();
     out << "File table at 0x" << wordHex(table->offset) << ": " << table->rows.size() << " rows, "
         << table->compressedRows << " compressed, " << table->absentRows << " without data\n";
     out << "Wrote " << output << ": " << bytes.size() << " bytes\n";
-    out << "Boot code: " << (kind ? cicKindName(*kind) : std::string_view("unknown")) << ", checksum ";
-    if (stored) out << wordHex(stored->first) << " " << wordHex(stored->second) << " (" << checksumText << ")\n";
-    else out << "none\n";
+    printChecksumLine(out, kind, bytes, checksumText);
     printDigestLines(out, hashes);
     return 0;
 }

@@ -216,10 +216,7 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
             printError(err, "warning: the output is shorter than 0x101000 bytes; its checksum words are kept.");
         } else if (!kind) {
             printError(err, "warning: " + unknownBootCodeText(rebuilt) + " The checksum words are kept.");
-        } else {
-            const HeaderChecksum words = *computeHeaderChecksum(rebuilt, *kind);
-            writeBigEndian32(rebuilt.data() + checksumOffset, words.first);
-            writeBigEndian32(rebuilt.data() + checksumOffset + 4, words.second);
+        } else if (recomputeHeaderChecksum(rebuilt, *kind)) {
             checksumText = "recomputed";
         }
     }
@@ -238,10 +235,7 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
     out << lines.str();
     out << "Rows changed: " << changes.changes.size() << ", moved: " << moved << "\n";
     out << "Wrote " << output << ": " << bytes.size() << " bytes\n";
-    out << "Boot code: " << (kind ? cicKindName(*kind) : std::string_view("unknown")) << ", checksum ";
-    const auto words = storedHeaderChecksum(bytes);
-    if (words) out << wordHex(words->first) << " " << wordHex(words->second) << " (" << checksumText << ")\n";
-    else out << "none\n";
+    printChecksumLine(out, kind, bytes, checksumText);
     printDigestLines(out, digests.finish());
     return 0;
 }
