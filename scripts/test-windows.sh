@@ -19,9 +19,12 @@ cmake --preset windows-x64 >/dev/null
 cmake --build --preset windows-x64 -j "$jobs"
 # One Wine session for the whole test run: a server that shuts down between two tests
 # resets the connection of a test starting at that moment ("wine client error"). A
-# background program with no standard streams keeps the server and Wine's own
-# services up, so those never hold a test's output open. The prefix is made first,
-# by one process, so that tests never race to make it.
+# background program with no standard streams keeps the server up. Wine's services and
+# the desktop process are started once, before any test, by a program that also has
+# no standard streams: whichever process starts them lends them its streams, and a
+# test's captured output would then stay open until the end of the session, so CTest
+# would wait on it until its timeout. The prefix is made first, by one process, so
+# that tests never race to make it.
 export WINEPREFIX="$root/build-windows-x64/wineprefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -30,6 +33,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 wine ping -n 86400 127.0.0.1 </dev/null >/dev/null 2>&1 &
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wine rundll32 user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
 ctest --preset windows-x64 -j "$jobs"
 (cd build-windows-x64 && cpack -G ZIP >/dev/null && ls -1 romtools-*-win64.zip)
 
