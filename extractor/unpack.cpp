@@ -49,7 +49,7 @@ std::string blockFileName(const std::string& sourceName, std::uint32_t offset) {
     return sourceName + ' ' + lowerHex(offset);
 }
 
-void walkYaz0Blocks(Bytes data, const std::function<bool(const FoundBlock&)>& visit) {
+bool walkYaz0Blocks(Bytes data, const std::function<bool(const FoundBlock&)>& visit) {
     std::int32_t position = 0;
     while (const auto block = findYaz0Block(data, position)) {
         // One output area serves every block a thread walks: it grows to the largest
@@ -59,7 +59,7 @@ void walkYaz0Blocks(Bytes data, const std::function<bool(const FoundBlock&)>& vi
         try {
             if (output.size() < capacity) output.resize(capacity);
         } catch (const std::bad_alloc&) {
-            break;  // nothing more can be found in this file
+            return false;  // nothing more can be found in this file
         }
         const Yaz0BlockDecode decoded = decodeYaz0Block(data, *block, output.data());
         position = decoded.next;
@@ -67,6 +67,7 @@ void walkYaz0Blocks(Bytes data, const std::function<bool(const FoundBlock&)>& vi
                                {output.data(), decoded.kept}, static_cast<std::uint32_t>(decoded.next)};
         if (!visit(found)) break;
     }
+    return true;
 }
 
 UnpackResult unpackYaz0Blocks(Bytes data, const std::string& sourceName, OutputFolder& folder, Console& console,
@@ -86,38 +87,25 @@ UnpackResult unpackYaz0Blocks(Bytes data, const std::string& sourceName, OutputF
         cache->blocks_.clear();
         cache->bytes_.clear();
     }
-    std::int32_t position = 0;
-    while (const auto block = findYaz0Block(data, position)) {
-        // One output area serves every block of the run: it grows to the largest
-        // block and spares fresh pages for each one.
-        static thread_local std::vector<std::uint8_t> output;
-        const auto capacity = static_cast<std::size_t>(yaz0BlockCapacity(data, *block));
-        try {
-            if (output.size() < capacity) output.resize(capacity);
-        } catch (const std::bad_alloc&) {
-            keep = false;
-            break;  // nothing more can be unpacked from this file
-        }
-        const Yaz0BlockDecode decoded = decodeYaz0Block(data, *block, output.data());
-        position = decoded.next;
-        const Bytes bytes(output.data(), decoded.kept);
+    const bool walkedAll = walkYaz0Blocks(data, [&](const FoundBlock& block) {
         if (keep) {
             try {
-                if (cache->bytes_.size() + bytes.size() > cache->budget_) throw std::bad_alloc();
-                cache->blocks_.push_back(
-                    {block->magicOffset, block->declared, cache->bytes_.size(), decoded.kept, decoded.damaged});
-                cache->bytes_.insert(cache->bytes_.end(), bytes.begin(), bytes.end());
+                if (cache->bytes_.size() + block.decoded.size() > cache->budget_) throw std::bad_alloc();
+                cache->blocks_.push_back({static_cast<std::int32_t>(block.offset), block.declared,
+                                          cache->bytes_.size(), static_cast<std::uint32_t>(block.decoded.size()),
+                                          block.damaged()});
+                cache->bytes_.insert(cache->bytes_.end(), block.decoded.begin(), block.decoded.end());
             } catch (const std::bad_alloc&) {
                 keep = false;  // too large to keep: the next row decodes it again
                 cache->blocks_.clear();
                 cache->bytes_ = {};
             }
         }
-        if (!writeBlock(block->magicOffset, block->declared, bytes, decoded.damaged, sourceName, folder, console,
-                        result))
-            return result;
-    }
-    if (keep) cache->key_ = stored;
+        return writeBlock(static_cast<std::int32_t>(block.offset), block.declared, block.decoded, block.damaged(),
+                          sourceName, folder, console, result);
+    });
+    if (result.status == UnpackStatus::cannotCreate) return result;
+    if (keep && walkedAll) cache->key_ = stored;
     return finished(result);
 }
 

@@ -39,8 +39,9 @@ struct FoundBlock {
 // Visits the blocks of `data` in order, as the unpacking finds them: the search resumes
 // right after the bytes each stream consumed, so "Yaz0" inside a stream starts no
 // block, and it stops at a magic whose 16-byte header is cut off by the end of `data`.
-// `visit` returns false to stop.
-void walkYaz0Blocks(Bytes data, const std::function<bool(const FoundBlock&)>& visit);
+// `visit` returns false to stop. False when a block was too large to decode here: the
+// walk ends before it, as the unpacking does.
+bool walkYaz0Blocks(Bytes data, const std::function<bool(const FoundBlock&)>& visit);
 
 // "<sourceName> <offset in lowercase hex>": the file a block's decoded bytes go to.
 std::string blockFileName(const std::string& sourceName, std::uint32_t offset);
