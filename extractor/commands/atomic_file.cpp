@@ -1,8 +1,10 @@
 #include "atomic_file.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "command_image.h"
 #include "platform/output_folder.h"
 #include "platform/path_files.h"
 
@@ -70,6 +72,15 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const B
         break;
     }
     return {AtomicWriteStatus::failed, file.error()};
+}
+
+bool writeOutputFile(const std::string& path, Bytes bytes, bool replace, std::ostream& err) {
+    const std::array<Bytes, 1> pieces{bytes};
+    AtomicWriteOptions options;
+    options.replace = replace;
+    const auto why = unwrittenOutputText(path, writeFileAtomically(path, pieces, options));
+    if (why) printError(err, *why);
+    return !why;
 }
 
 }  // namespace romdig

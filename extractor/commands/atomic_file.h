@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <span>
 #include <string>
 
@@ -56,5 +57,9 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const B
 // The error text for an output that was not written ("OUT exists; ...", "cannot write
 // OUT: ..."), or nothing when it was.
 std::optional<std::string> unwrittenOutputText(const std::string& path, const AtomicWriteResult& result);
+
+// Writes `bytes` as the whole file `path`, replacing a file there only with `replace`;
+// false, with the reason printed to `err`, when nothing was written.
+bool writeOutputFile(const std::string& path, Bytes bytes, bool replace, std::ostream& err);
 
 }  // namespace romdig

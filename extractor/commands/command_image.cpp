@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <ostream>
 
+#include "atomic_file.h"
+#include "platform/path_files.h"
+
 namespace romdig {
 
 std::optional<CommandImage> CommandImage::open(const std::string& path, std::ostream& err) {
@@ -52,6 +55,18 @@ std::string wordHex(std::uint32_t value) {
 }
 
 void printError(std::ostream& err, std::string_view text) { err << "romdig: " << text << "\n"; }
+
+bool outputRefused(const CommandImage& image, const std::string& output, bool force, std::ostream& err) {
+    if (fileIdOf(output) == image.id()) {
+        printError(err, output + " is the image itself; choose another output with -o.");
+        return true;
+    }
+    if (const OutputCheck check = checkOutput(output, force); check != OutputCheck::usable) {
+        printError(err, outputRefusalText(output, check));
+        return true;
+    }
+    return false;
+}
 
 std::string unknownBootCodeText(Bytes bigEndianImage) {
     const auto crc = bootCodeCrc(bigEndianImage);

@@ -1,4 +1,4 @@
-// What the decompress, info and fixcrc commands share: the image read once, seen as
+// What romdig's commands share: the image read once, seen as
 // stored and as big endian, and the small texts they print alike.
 #pragma once
 
@@ -49,6 +49,10 @@ std::string wordHex(std::uint32_t value);
 
 // "romdig: " and the text, on a line of its own.
 void printError(std::ostream& err, std::string_view text);
+
+// Refuses, with the reason printed to `err`, an output that is the image itself or
+// that checkOutput refuses (a file there without `force`, or no regular file).
+bool outputRefused(const CommandImage& image, const std::string& output, bool force, std::ostream& err);
 
 // The message for a boot code of no known kind, naming --cic.
 std::string unknownBootCodeText(Bytes bigEndianImage);

@@ -1,8 +1,6 @@
 #include "compress.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <thread>
@@ -10,7 +8,7 @@
 #include "atomic_file.h"
 #include "command_image.h"
 #include "digest.h"
-#include "digest_lines.h"
+#include "image_report.h"
 #include "layout/compressor.h"
 #include "layout/row_choice.h"
 #include "platform/path_files.h"
@@ -19,16 +17,6 @@ namespace romdig {
 namespace {
 
 constexpr std::size_t shownWarnings = 8;
-
-bool sameFile(const std::string& a, const std::string& b) {
-    const auto first = fileIdOf(a);
-    return first && first == fileIdOf(b);
-}
-
-std::string rowText(const LayoutTable& table, std::size_t index) {
-    const FileTableRow& row = table.rows[index];
-    return "row " + std::to_string(index) + " (" + wordHex(row.start) + "-" + wordHex(row.end) + ")";
-}
 
 // The table of an image given on the command line, or why there is none (status 2).
 std::optional<LayoutTable> tableOf(const std::string& path, const std::string& role, std::ostream& err) {
@@ -98,17 +86,11 @@ int runCompress(const CompressOptions& options, std::ostream& out, std::ostream&
         printError(err, options.image + " is not a ROM image in any known byte order; nothing written.");
         return 2;
     }
-    if (sameFile(options.image, output)) {
-        printError(err, output + " is the image itself; choose another output with -o.");
-        return 2;
-    }
+    if (outputRefused(*image, output, options.force, err)) return 2;
     // The original is what the output is compared with: never replace it either.
-    if (options.like && sameFile(*options.like, output)) {
+    if (const auto original = options.like ? fileIdOf(*options.like) : std::nullopt;
+        original && original == fileIdOf(output)) {
         printError(err, output + " is the image given with --like; choose another output with -o.");
-        return 2;
-    }
-    if (const OutputCheck check = checkOutput(output, options.force); check != OutputCheck::usable) {
-        printError(err, outputRefusalText(output, check));
         return 2;
     }
     image->releaseStored();  // from here on only the big-endian bytes are read
@@ -152,25 +134,14 @@ int runCompress(const CompressOptions& options, std::ostream& out, std::ostream&
     std::vector<std::uint8_t>& bytes = result.bytes;
     const std::optional<CicKind> kind = resolveCicKind(options.cic, bytes);
     std::string checksumText = "kept";
-    if (kind && recomputeHeaderChecksum(bytes, *kind)) {
+    if (kind && recomputeHeaderChecksum(bytes, *kind))
         checksumText = "recomputed";
-    } else if (kind) {
-        printError(err, "warning: the output is shorter than 0x101000 bytes; its checksum words are kept.");
-    } else {
-        printError(err, "warning: " + unknownBootCodeText(bytes) + " The checksum words are kept.");
-    }
+    else
+        printError(err, keptChecksumWarning(bytes));
 
-    const std::array<Bytes, 1> pieces{Bytes(bytes)};
-    AtomicWriteOptions writeOptions;
-    writeOptions.replace = options.force;
-    const AtomicWriteResult written = writeFileAtomically(output, pieces, writeOptions);
-    if (const auto why = unwrittenOutputText(output, written)) {
-        printError(err, *why);
-        return 2;
-    }
+    if (!writeOutputFile(output, bytes, options.force, err)) return 2;
 
-    out << "File table at 0x" << wordHex(table->offset) << ": " << table->rows.size() << " rows, "
-        << result.compressedRows << " compressed, " << table->absentRows << " without data\n";
+    printTableLine(out, *table, result.compressedRows);
     out << "Wrote " << output << ": " << bytes.size() << " bytes\n";
     printChecksumLine(out, kind, bytes, checksumText);
     printDigestLines(out, digestImage(bytes, writtenImageDigests(options.md5)));

@@ -1,7 +1,5 @@
 #include "decompress.h"
 
-#include <array>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -11,21 +9,11 @@
 #include "command_image.h"
 #include "decompressor.h"
 #include "digest.h"
-#include "digest_lines.h"
+#include "image_report.h"
 #include "platform/path_files.h"
 
 namespace romdig {
 namespace {
-
-bool sameFile(const std::string& a, const std::string& b) {
-    const auto first = fileIdOf(a);
-    return first && first == fileIdOf(b);
-}
-
-std::string rowText(const LayoutTable& table, std::size_t index) {
-    const FileTableRow& row = table.rows[index];
-    return "row " + std::to_string(index) + " (" + wordHex(row.start) + "-" + wordHex(row.end) + ")";
-}
 
 std::string failureText(const LayoutTable& table, const DecompressedImage& result) {
     return (result.damagedRow ? rowText(table, *result.damagedRow) + ": " : std::string()) + result.damage;
@@ -49,14 +37,7 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
         printError(err, options.image + " is not a ROM image in any known byte order; nothing written.");
         return 2;
     }
-    if (sameFile(options.image, output)) {
-        printError(err, output + " is the image itself; choose another output with -o.");
-        return 2;
-    }
-    if (const OutputCheck check = checkOutput(output, options.force); check != OutputCheck::usable) {
-        printError(err, outputRefusalText(output, check));
-        return 2;
-    }
+    if (outputRefused(*image, output, options.force, err)) return 2;
     const ByteOrder storedOrder = *image->order();
     image->releaseStored();  // from here on only the big-endian bytes are read
     const Bytes source = image->bigEndian();
@@ -107,24 +88,12 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
                             wordHex(static_cast<std::uint32_t>(result.firstDropped)) +
                             ", are left out; --keep-uncovered carries them over.");
     }
-    if (bytes.size() < checksumEnd) {
-        printError(err, "warning: the output is shorter than 0x101000 bytes; its checksum words are kept.");
-    } else if (!kind) {
-        printError(err, "warning: " + unknownBootCodeText(bytes) + " The checksum words are kept.");
-    }
+    if (checksumText != "recomputed") printError(err, keptChecksumWarning(bytes));
 
-    const std::array<Bytes, 1> pieces{Bytes(bytes)};
-    AtomicWriteOptions writeOptions;
-    writeOptions.replace = options.force;
-    const AtomicWriteResult written = writeFileAtomically(output, pieces, writeOptions);
-    if (const auto why = unwrittenOutputText(output, written)) {
-        printError(err, *why);
-        return 2;
-    }
+    if (!writeOutputFile(output, bytes, options.force, err)) return 2;
 
     const ImageDigests hashes = digests.finish();
-    out << "File table at 0x" << wordHex(table->offset) << ": " << table->rows.size() << " rows, "
-        << table->compressedRows << " compressed, " << table->absentRows << " without data\n";
+    printTableLine(out, *table, table->compressedRows);
     out << "Wrote " << output << ": " << bytes.size() << " bytes\n";
     printChecksumLine(out, kind, bytes, checksumText);
     printDigestLines(out, hashes);

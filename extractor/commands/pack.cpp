@@ -11,7 +11,7 @@
 #include "atomic_file.h"
 #include "command_image.h"
 #include "digest.h"
-#include "digest_lines.h"
+#include "image_report.h"
 #include "discovery.h"
 #include "layout/pack_layout.h"
 #include "naming.h"
@@ -25,11 +25,6 @@ namespace {
 constexpr std::uint64_t headerAndBootCode = 0x1000;
 constexpr std::uint64_t maxImageSize = 0x7FFFFFFF;  // the reader refuses images of 2 GiB and more
 constexpr int defaultNameAttempts = 100;
-
-bool sameFile(const std::string& a, const std::string& b) {
-    const auto first = fileIdOf(a);
-    return first && first == fileIdOf(b);
-}
 
 // Writes a table word where the table scan of an image stored in `order` reads it.
 void putTableWord(std::span<std::uint8_t> view, std::uint64_t at, std::uint32_t value, ByteOrder order) {
@@ -104,16 +99,7 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
         printError(err, options.image + " is not a ROM image in any known byte order; nothing written.");
         return 2;
     }
-    if (options.output && sameFile(options.image, *options.output)) {
-        printError(err, *options.output + " is the image itself; choose another output with -o.");
-        return 2;
-    }
-    if (options.output) {
-        if (const OutputCheck check = checkOutput(*options.output, options.force); check != OutputCheck::usable) {
-            printError(err, outputRefusalText(*options.output, check));
-            return 2;
-        }
-    }
+    if (options.output && outputRefused(*image, *options.output, options.force, err)) return 2;
     const OutputFolder folder(options.folder);
     if (!folder.isOpen()) {
         printError(err, "cannot open the folder " + options.folder + "; nothing written.");
@@ -212,13 +198,10 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
         image.reset();  // the bytes are all in the output now
 
         kind = resolveCicKind(options.cic, rebuilt);
-        if (rebuilt.size() < checksumEnd) {
-            printError(err, "warning: the output is shorter than 0x101000 bytes; its checksum words are kept.");
-        } else if (!kind) {
-            printError(err, "warning: " + unknownBootCodeText(rebuilt) + " The checksum words are kept.");
-        } else if (recomputeHeaderChecksum(rebuilt, *kind)) {
+        if (kind && recomputeHeaderChecksum(rebuilt, *kind))
             checksumText = "recomputed";
-        }
+        else
+            printError(err, keptChecksumWarning(rebuilt));
     }
     const Bytes bytes = image ? bigEndian : Bytes(rebuilt);
 
