@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
@@ -26,12 +25,6 @@ std::uint64_t roundUp(std::uint64_t value, std::uint64_t alignment) { return (va
 
 bool isAllZero(const FileTableRow& row) {
     return row.start == 0 && row.end == 0 && row.storedStart == 0 && row.storedEnd == 0;
-}
-
-std::string hex8(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%08llx", static_cast<unsigned long long>(value));
-    return text;
 }
 
 bool writesBytes(const FileTableRow& row) { return !isAbsentRow(row) && row.end > row.start; }
@@ -173,15 +166,15 @@ void Layout::run() {
     const std::uint64_t boundedEnd = table_.compressedRows == 0 ? roundUp(lastEnd, endAlignment) : end;
     if (boundedEnd > options_.maxSize) {
         if (tableEnd_ > lastEnd && table_.compressedRows > 0) {
-            fail(std::nullopt, "the file table at " + hex8(table_.offset) + " lies beyond the largest image, " +
-                                   hex8(options_.maxSize));
+            fail(std::nullopt, "the file table at " + lowerHex8(table_.offset) + " lies beyond the largest image, " +
+                                   lowerHex8(options_.maxSize));
             return;
         }
         std::size_t row = table_.rows.empty() ? 0 : table_.rows.size() - 1;
         for (std::size_t i = 0; i < table_.rows.size(); ++i) {
             if (table_.rows[i].end == lastEnd) row = i;
         }
-        fail(row, "its end address " + hex8(lastEnd) + " lies beyond the largest image, " + hex8(options_.maxSize));
+        fail(row, "its end address " + lowerHex8(lastEnd) + " lies beyond the largest image, " + lowerHex8(options_.maxSize));
         return;
     }
     if (table_.compressedRows == 0) {
@@ -230,7 +223,7 @@ bool Layout::planRows() {
         const FileTableRow& row = rows[i];
         if (!writesBytes(row) || i == tableRow) continue;
         if (row.start < tableEnd_ && table_.offset < row.end) {
-            fail(i, "its bytes would overlap the file table rewritten at " + hex8(table_.offset));
+            fail(i, "its bytes would overlap the file table rewritten at " + lowerHex8(table_.offset));
             return false;
         }
     }
@@ -330,7 +323,7 @@ bool Layout::layOutRow(std::size_t i) {
     if (isCompressedRow(row)) return layOutCompressed(i);
     const std::uint64_t length = row.end - row.start;
     if (std::uint64_t{row.storedStart} + length > image_.size()) {
-        fail(i, "its bytes at " + hex8(row.storedStart) + " run past the end of the image");
+        fail(i, "its bytes at " + lowerHex8(row.storedStart) + " run past the end of the image");
         return false;
     }
     copyPieces(i, image_.data() + row.storedStart);
@@ -420,6 +413,11 @@ void Layout::copyPieces(std::size_t i, const std::uint8_t* from) {
 
 }  // namespace
 
+std::string rowText(const LayoutTable& table, std::size_t index) {
+    const FileTableRow& row = table.rows[index];
+    return "row " + std::to_string(index) + " (" + upperHex8(row.start) + "-" + upperHex8(row.end) + ")";
+}
+
 bool isAbsentRow(const FileTableRow& row) { return row.storedStart == absentWord && row.storedEnd == absentWord; }
 
 bool isCompressedRow(const FileTableRow& row) { return !isAbsentRow(row) && row.storedEnd != 0; }
@@ -461,8 +459,8 @@ std::optional<std::string> checkTableReadsBack(Bytes output, const LayoutTable& 
     if (!found) return "no file table would be found in the output";
     if (found->offset != written.offset || found->rows != written.rows) {
         std::string what = "the output's file table would read back as " + std::to_string(found->rows.size()) +
-                           " rows at " + hex8(found->offset) + ", not as the " + std::to_string(written.rows.size()) +
-                           " rows written at " + hex8(written.offset);
+                           " rows at " + lowerHex8(found->offset) + ", not as the " + std::to_string(written.rows.size()) +
+                           " rows written at " + lowerHex8(written.offset);
         return what;
     }
     return std::nullopt;

@@ -27,6 +27,9 @@ struct LayoutTable {
 bool isAbsentRow(const FileTableRow& row);
 bool isCompressedRow(const FileTableRow& row);
 
+// "row 3 (00001000-00002000)": a row as messages name it, by index and virtual range.
+std::string rowText(const LayoutTable& table, std::size_t index);
+
 // The table of a big-endian image: the row the extraction's search finds (from the name
 // database on, or from 0 without one), with the row before it when that one maps the
 // header and boot code (first, third and fourth words 0), read up to the first all-zero

@@ -39,7 +39,7 @@ std::optional<ByteOrder> chooseByteOrder(Bytes image, const PresetAnswers& answe
     }
     if (answers.refuseUnknownOrder) {
         console.err() << "Byte order not recognised from the first word "
-                      << hexWord(image.size() >= 4 ? readBigEndian32(image.data()) : 0)
+                      << lowerHex8(image.size() >= 4 ? readBigEndian32(image.data()) : 0)
                       << ".  Give it with --order z64, v64 or n64.\n";
         refused = true;
         return std::nullopt;

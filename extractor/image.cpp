@@ -104,15 +104,21 @@ std::string upperHex(std::uint32_t value) {
 std::string offsetToName(std::uint32_t value, std::ostream& out) {
     if (value >= 0x10000000u)
         out << "Offset conversion error.  Your computer has failed something terribly simple.\n";
-    return hexWord(value);
+    return lowerHex8(value);
 }
 
-std::string hexWord(std::uint32_t value) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = digits[value & 15];
-    return text;
+namespace {
+
+std::string hex8(std::uint64_t value, const char* digits) {
+    std::string text;
+    for (; value != 0 || text.size() < 8; value >>= 4) text.push_back(digits[value & 15]);
+    return {text.rbegin(), text.rend()};
 }
+
+}  // namespace
+
+std::string lowerHex8(std::uint64_t value) { return hex8(value, "0123456789abcdef"); }
+std::string upperHex8(std::uint64_t value) { return hex8(value, "0123456789ABCDEF"); }
 
 std::uint32_t swapWord32(std::uint32_t value) {
     return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);

@@ -68,8 +68,10 @@ std::string bytesToHex(std::string_view bytes);
 // Uppercase hex without leading zeros, as the orphan listing prints addresses.
 std::string upperHex(std::uint32_t value);
 
-// Eight lowercase hex digits.
-std::string hexWord(std::uint32_t value);
+// At least eight hex digits, lowercase or uppercase: offsets, words and CRCs as
+// messages and file names show them.
+std::string lowerHex8(std::uint64_t value);
+std::string upperHex8(std::uint64_t value);
 
 // Eight lowercase hex digits. Values of eight significant digits also print the
 // historical conversion warning to `out`.

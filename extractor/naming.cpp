@@ -23,7 +23,7 @@ std::string rowFileName(const RowNames& rowNames, std::size_t row, std::uint32_t
 std::string collisionFileName(const std::string& name, std::uint32_t virtualStart) {
     const auto dot = name.rfind('.');
     const std::size_t at = dot == std::string::npos ? name.size() : dot;
-    return name.substr(0, at) + "@" + hexWord(virtualStart) + name.substr(at);
+    return name.substr(0, at) + "@" + lowerHex8(virtualStart) + name.substr(at);
 }
 
 bool hasNoStoredBytes(const FileTable& table, std::size_t row) {
@@ -37,7 +37,7 @@ RowPlan planRow(const RowNames& rowNames, const FileTable& table, std::size_t ro
     plan.compressed = table.colRawLength[row] != table.colRealLength[row];
     if (!plan.hasStoredBytes) {
         // Named before any name is made for it, so no conversion warning either.
-        plan.fileName = plan.named ? resourceFileName(rowNames.names[row]) : hexWord(table.colRawAddress[row]);
+        plan.fileName = plan.named ? resourceFileName(rowNames.names[row]) : lowerHex8(table.colRawAddress[row]);
         return plan;
     }
     plan.fileName = rowFileName(rowNames, row, table.colRealAddress[row], out);

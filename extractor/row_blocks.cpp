@@ -1,7 +1,6 @@
 #include "row_blocks.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -9,12 +8,6 @@
 
 namespace romdig {
 namespace {
-
-std::string hex8(std::int64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%08llx", static_cast<unsigned long long>(value));
-    return text;
-}
 
 std::size_t unitOf(ByteOrder order) {
     switch (order) {
@@ -52,8 +45,8 @@ Bytes rowStoredBytes(Bytes image, const FileTableRow& row, ByteOrder storedOrder
 std::string BlockFill::shortfall(std::uint32_t length) const {
     if (length <= good) return {};
     if (!damage.empty()) return damage;
-    if (!anyBlock) return "no Yaz0 block at " + hex8(imageOffset);
-    return "its Yaz0 blocks at " + hex8(imageOffset) + " give " + std::to_string(good) + " of " +
+    if (!anyBlock) return "no Yaz0 block at " + lowerHex8(imageOffset);
+    return "its Yaz0 blocks at " + lowerHex8(imageOffset) + " give " + std::to_string(good) + " of " +
            std::to_string(length) + " bytes";
 }
 
@@ -76,14 +69,14 @@ BlockFill decodeRowBlocks(Bytes stored, std::int64_t imageOffset, std::uint8_t* 
             try {
                 if (scratch.size() < capacity) scratch.resize(capacity);
             } catch (const std::bad_alloc&) {
-                fill.damage = "there is no memory to decode the Yaz0 block at " + hex8(imageOffset + block->magicOffset);
+                fill.damage = "there is no memory to decode the Yaz0 block at " + lowerHex8(imageOffset + block->magicOffset);
                 return fill;
             }
             decoded = decodeYaz0Block(stored, *block, scratch.data());
             if (decoded.kept > 0) std::memcpy(destination + fill.good, scratch.data(), std::min(decoded.kept, room));
         }
         if (decoded.damaged) {
-            fill.damage = "damaged Yaz0 block at " + hex8(imageOffset + block->magicOffset) + ": " +
+            fill.damage = "damaged Yaz0 block at " + lowerHex8(imageOffset + block->magicOffset) + ": " +
                           std::to_string(decoded.kept) + " of " + std::to_string(block->declared) + " bytes decoded";
             return fill;
         }

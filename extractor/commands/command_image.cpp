@@ -1,6 +1,5 @@
 #include "command_image.h"
 
-#include <cstdio>
 #include <ostream>
 
 #include "atomic_file.h"
@@ -48,12 +47,6 @@ std::string_view byteOrderName(std::optional<ByteOrder> order) {
     return "unknown";
 }
 
-std::string wordHex(std::uint32_t value) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
-    return text;
-}
-
 void printError(std::ostream& err, std::string_view text) { err << "romdig: " << text << "\n"; }
 
 bool outputRefused(const CommandImage& image, const std::string& output, bool force, std::ostream& err) {
@@ -70,9 +63,7 @@ bool outputRefused(const CommandImage& image, const std::string& output, bool fo
 
 std::string unknownBootCodeText(Bytes bigEndianImage) {
     const auto crc = bootCodeCrc(bigEndianImage);
-    char digits[12] = "none";
-    if (crc) std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(*crc));
-    return std::string("the boot code (CRC-32 ") + digits +
+    return "the boot code (CRC-32 " + (crc ? lowerHex8(*crc) : std::string("none")) +
            ") is of no known kind; name its kind with --cic 6101|6102|6103|6105|6106.";
 }
 

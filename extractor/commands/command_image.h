@@ -44,9 +44,6 @@ private:
 // "big endian (z64)", "pair-swapped (v64)", "word-swapped (n64)", or "unknown".
 std::string_view byteOrderName(std::optional<ByteOrder> order);
 
-// Eight uppercase hex digits, as checksum words are usually shown.
-std::string wordHex(std::uint32_t value);
-
 // "romdig: " and the text, on a line of its own.
 void printError(std::ostream& err, std::string_view text);
 

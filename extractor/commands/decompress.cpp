@@ -85,7 +85,7 @@ int runDecompress(const DecompressOptions& options, std::ostream& out, std::ostr
     }
     if (result.droppedBytes > 0) {
         printError(err, "warning: " + std::to_string(result.droppedBytes) + " non-zero bytes that no row covers, from 0x" +
-                            wordHex(static_cast<std::uint32_t>(result.firstDropped)) +
+                            upperHex8(static_cast<std::uint32_t>(result.firstDropped)) +
                             ", are left out; --keep-uncovered carries them over.");
     }
     if (checksumText != "recomputed") printError(err, keptChecksumWarning(bytes));

@@ -11,7 +11,7 @@
 namespace romdig {
 namespace {
 
-std::string wordsText(const HeaderChecksum& words) { return wordHex(words.first) + " " + wordHex(words.second); }
+std::string wordsText(const HeaderChecksum& words) { return upperHex8(words.first) + " " + upperHex8(words.second); }
 
 }  // namespace
 

@@ -6,13 +6,8 @@
 
 namespace romdig {
 
-std::string rowText(const LayoutTable& table, std::size_t index) {
-    const FileTableRow& row = table.rows[index];
-    return "row " + std::to_string(index) + " (" + wordHex(row.start) + "-" + wordHex(row.end) + ")";
-}
-
 void printTableLine(std::ostream& out, const LayoutTable& table, std::size_t compressedRows) {
-    out << "File table at 0x" << wordHex(table.offset) << ": " << table.rows.size() << " rows, " << compressedRows
+    out << "File table at 0x" << upperHex8(table.offset) << ": " << table.rows.size() << " rows, " << compressedRows
         << " compressed, " << table.absentRows << " without data\n";
 }
 
@@ -24,7 +19,7 @@ std::string keptChecksumWarning(Bytes image) {
 void printChecksumLine(std::ostream& out, std::optional<CicKind> kind, Bytes image, std::string_view how) {
     out << "Boot code: " << (kind ? cicKindName(*kind) : std::string_view("unknown")) << ", checksum ";
     if (const auto stored = storedHeaderChecksum(image))
-        out << wordHex(stored->first) << " " << wordHex(stored->second) << " (" << how << ")\n";
+        out << upperHex8(stored->first) << " " << upperHex8(stored->second) << " (" << how << ")\n";
     else
         out << "none\n";
 }

@@ -1,5 +1,5 @@
 // What the commands that write an image (decompress, compress, pack) report alike:
-// the rows their errors name, the table line, the checksum line or the warning for
+// the table line, the checksum line or the warning for
 // keeping the checksum words, and the hash lines.
 #pragma once
 
@@ -14,9 +14,6 @@
 #include "digest.h"
 
 namespace romdig {
-
-// "row 3 (00001000-00002000)": a row by its index and virtual range.
-std::string rowText(const LayoutTable& table, std::size_t index);
 
 // "File table at 0x...: N rows, C compressed, A without data".
 void printTableLine(std::ostream& out, const LayoutTable& table, std::size_t compressedRows);

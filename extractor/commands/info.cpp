@@ -13,12 +13,6 @@ namespace {
 
 std::string_view kindName(const ImageInfo& info) { return info.kind ? cicKindName(*info.kind) : "unknown"; }
 
-std::string crcHex(std::uint32_t crc) {
-    std::string text = wordHex(crc);
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Why the stored words were not compared, or nothing when they were.
 std::optional<std::string_view> uncheckedReason(const ImageInfo& info) {
     if (!info.storedChecksum) return "no header";
@@ -29,7 +23,7 @@ std::optional<std::string_view> uncheckedReason(const ImageInfo& info) {
 
 nlohmann::json checksumJson(const std::optional<HeaderChecksum>& words) {
     if (!words) return nullptr;
-    return nlohmann::json::array({wordHex(words->first), wordHex(words->second)});
+    return nlohmann::json::array({upperHex8(words->first), upperHex8(words->second)});
 }
 
 }  // namespace
@@ -69,31 +63,31 @@ void printImageInfo(const ImageInfo& info, std::ostream& out) {
             out << label << missing << "\n";
     }
     out << "Boot code:      " << kindName(info);
-    if (info.bootCodeCrc) out << " (CRC-32 " << crcHex(*info.bootCodeCrc) << ")";
+    if (info.bootCodeCrc) out << " (CRC-32 " << lowerHex8(*info.bootCodeCrc) << ")";
     out << "\n";
     out << "Checksum:       ";
     if (info.storedChecksum) {
-        out << wordHex(info.storedChecksum->first) << " " << wordHex(info.storedChecksum->second);
+        out << upperHex8(info.storedChecksum->first) << " " << upperHex8(info.storedChecksum->second);
         if (const auto reason = uncheckedReason(info))
             out << " (not checked: " << *reason << ")";
         else if (*info.storedChecksum == *info.computedChecksum)
             out << " (matches)";
         else
-            out << " (differs: computed " << wordHex(info.computedChecksum->first) << " "
-                << wordHex(info.computedChecksum->second) << ")";
+            out << " (differs: computed " << upperHex8(info.computedChecksum->first) << " "
+                << upperHex8(info.computedChecksum->second) << ")";
         out << "\n";
     } else {
         out << missing << "\n";
     }
     out << "File table:     ";
     if (info.table)
-        out << "at 0x" << wordHex(info.table->offset) << ", " << info.table->rows << " rows, "
+        out << "at 0x" << upperHex8(info.table->offset) << ", " << info.table->rows << " rows, "
             << info.table->compressedRows << " compressed, " << info.table->absentRows << " without data\n";
     else
         out << "not found\n";
     out << "Name database:  ";
     if (info.names)
-        out << "at 0x" << wordHex(info.names->offset) << ", " << info.names->count << " names\n";
+        out << "at 0x" << upperHex8(info.names->offset) << ", " << info.names->count << " names\n";
     else
         out << "not found\n";
     out << "MD5:            " << info.md5 << "\n";
@@ -115,7 +109,7 @@ void printImageInfoJson(const ImageInfo& info, std::ostream& out) {
     j["region_name"] = info.header ? json(regionName(info.header->region)) : json(nullptr);
     j["revision"] = info.header ? json(info.header->revision) : json(nullptr);
     j["boot_code"] = {{"kind", info.kind ? json(cicKindName(*info.kind)) : json(nullptr)},
-                      {"crc32", info.bootCodeCrc ? json(crcHex(*info.bootCodeCrc)) : json(nullptr)}};
+                      {"crc32", info.bootCodeCrc ? json(lowerHex8(*info.bootCodeCrc)) : json(nullptr)}};
     const bool checked = !uncheckedReason(info);
     j["checksum"] = {{"stored", checksumJson(info.storedChecksum)},
                      {"computed", checksumJson(info.computedChecksum)},

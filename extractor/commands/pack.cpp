@@ -61,7 +61,7 @@ NamesChoice chooseNames(const PackSource& source, const OutputFolder& folder, co
     return countRowFiles(named, folder) >= countRowFiles(unnamed, folder) ? NamesChoice::names : NamesChoice::addresses;
 }
 
-std::string hexOffset(std::uint64_t value) { return "0x" + wordHex(static_cast<std::uint32_t>(value)); }
+std::string hexOffset(std::uint64_t value) { return "0x" + upperHex8(static_cast<std::uint32_t>(value)); }
 
 // The output under the name asked for, or under the first free default name: one
 // that something else (a file, a folder) holds, also since the last look, is passed by.

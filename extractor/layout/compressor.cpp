@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -20,17 +19,6 @@ constexpr std::uint64_t smallestBlock = 16;
 
 std::uint64_t roundUp(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
 
-std::string hex8(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
-std::string rowName(const LayoutTable& table, std::size_t index) {
-    const FileTableRow& row = table.rows[index];
-    return "row " + std::to_string(index) + " (" + hex8(row.start) + "-" + hex8(row.end) + ")";
-}
-
 struct Failure {
     std::optional<std::size_t> row;
     std::string what;
@@ -45,13 +33,13 @@ std::optional<Failure> checkRows(Bytes image, const LayoutTable& table, const st
         const FileTableRow& row = table.rows[i];
         if (!hasData(row)) continue;
         if (row.storedEnd != 0)
-            return Failure{i, "it is stored compressed (words 3 and 4: " + hex8(row.storedStart) + " " +
-                                  hex8(row.storedEnd) + ")" + decompressedOnly};
+            return Failure{i, "it is stored compressed (words 3 and 4: " + upperHex8(row.storedStart) + " " +
+                                  upperHex8(row.storedEnd) + ")" + decompressedOnly};
         if (row.end < row.start) return Failure{i, "it ends before it starts"};
         if (row.storedStart != row.start)
-            return Failure{i, "its bytes lie at " + hex8(row.storedStart) + ", not at its address" + decompressedOnly};
+            return Failure{i, "its bytes lie at " + upperHex8(row.storedStart) + ", not at its address" + decompressedOnly};
         if (row.end > image.size())
-            return Failure{i, "it ends past the end of the image, at " + hex8(image.size())};
+            return Failure{i, "it ends past the end of the image, at " + upperHex8(image.size())};
     }
     // Empty rows take no room and so overlap nothing.
     std::optional<std::size_t> reaching;  // the row that reaches furthest so far
@@ -59,7 +47,7 @@ std::optional<Failure> checkRows(Bytes image, const LayoutTable& table, const st
         const FileTableRow& row = table.rows[i];
         if (!hasData(row) || row.end == row.start) continue;
         if (reaching && row.start < table.rows[*reaching].end)
-            return Failure{i, "it overlaps " + rowName(table, *reaching)};
+            return Failure{i, "it overlaps " + rowText(table, *reaching)};
         if (!reaching || row.end > table.rows[*reaching].end) reaching = i;
     }
     return std::nullopt;
@@ -88,7 +76,7 @@ Placement place(const LayoutTable& table, const std::vector<std::size_t>& order,
 }
 
 Failure tooLarge(const Placement& placement, std::uint64_t maxSize, bool atLeast) {
-    return Failure{placement.tooLargeAt, std::string("with it the image grows past ") + hex8(maxSize) +
+    return Failure{placement.tooLargeAt, std::string("with it the image grows past ") + upperHex8(maxSize) +
                                              " bytes, the largest cartridge image" +
                                              (atLeast ? ", however well the rows compress" : "")};
 }
@@ -103,13 +91,13 @@ std::optional<Failure> findTableRow(const LayoutTable& table, const std::vector<
         return hasData(row) && row.start <= tableStart && tableEnd <= row.end;
     });
     if (holder == order.end())
-        return Failure{std::nullopt, "the file table at " + hex8(tableStart) +
+        return Failure{std::nullopt, "the file table at " + upperHex8(tableStart) +
                                          " lies in no single row; it keeps its place only inside a plain row (dmadata)"};
     tableRow = *holder;
     if (compress[tableRow]) return Failure{tableRow, "it holds the file table, which cannot lie inside a Yaz0 block"};
     for (auto it = order.begin(); it != holder; ++it) {
         if (compress[*it] && hasData(table.rows[*it]))
-            return Failure{*it, "it comes before " + rowName(table, tableRow) +
+            return Failure{*it, "it comes before " + rowText(table, tableRow) +
                                     ", which holds the file table: compressed, it would move the table"};
     }
     return std::nullopt;
@@ -118,8 +106,8 @@ std::optional<Failure> findTableRow(const LayoutTable& table, const std::vector<
 std::optional<Failure> checkTableStays(const LayoutTable& table, const Placement& placement, std::size_t tableRow) {
     const std::uint64_t at = placement.offset[tableRow];
     if (at == table.rows[tableRow].start) return std::nullopt;
-    return Failure{tableRow, "it holds the file table and would move from " + hex8(table.rows[tableRow].start) +
-                                 " to " + hex8(at) + ": the rows before it do not follow each other on 16-byte steps"};
+    return Failure{tableRow, "it holds the file table and would move from " + upperHex8(table.rows[tableRow].start) +
+                                 " to " + upperHex8(at) + ": the rows before it do not follow each other on 16-byte steps"};
 }
 
 // Encodes the chosen rows on `threads` threads, the largest first so that the threads

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <map>
 
 #include "layout/compressor.h"
@@ -26,11 +25,7 @@ std::optional<std::size_t> parseIndex(std::string_view text) {
     return value;
 }
 
-std::string rangeText(const FileTableRow& row) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%08X-%08X", static_cast<unsigned>(row.start), static_cast<unsigned>(row.end));
-    return text;
-}
+std::string rangeText(const FileTableRow& row) { return upperHex8(row.start) + "-" + upperHex8(row.end); }
 
 }  // namespace
 

@@ -93,7 +93,7 @@ TEST(DecompressE2E, CompressedRowsAreTheExtractionsBlockFilesJoined) {
         for (std::size_t i = 0; i < built.rows.size(); ++i) {
             const romgen::Row& row = built.rows[i];
             if (row.storedEnd == 0) continue;
-            const std::string name = c.names ? resourceFileName(built.names[i]) : hexWord(row.storedStart);
+            const std::string name = c.names ? resourceFileName(built.names[i]) : lowerHex8(row.storedStart);
             const ByteVector joined = joinedBlockFiles("files", name);
             ASSERT_EQ(joined.size(), row.end - row.start) << name;
             ASSERT_TRUE(std::equal(joined.begin(), joined.end(), out.begin() + row.start)) << name;

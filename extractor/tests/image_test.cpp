@@ -108,6 +108,10 @@ TEST(Conversions, HexNamesAndWords) {
     offsetToName(0x10000000, out);
     EXPECT_EQ(out.str(), "Offset conversion error.  Your computer has failed something terribly simple.\n");
 
+    // Messages show offsets of any width with at least eight digits.
+    EXPECT_EQ(upperHex8(0xABCDEFu), "00ABCDEF");
+    EXPECT_EQ(lowerHex8(0x123456789ABull), "123456789ab");
+
     EXPECT_EQ(swapWord32(0x11223344u), 0x44332211u);
     EXPECT_EQ(wordFromBytes(str({0x80, 0x37, 0x12, 0x40})), 0x80371240u);
 }

@@ -147,7 +147,7 @@ TEST(Pack, RoundTripsInEveryLayoutAndByteOrder) {
 
             // A plain file edited, a decoded block shrunk in place, one that no longer fits.
             const auto stem = [&](std::size_t row, const char* name) {
-                return layout.names ? std::string(name) : hexWord(built.rows[row].storedStart);
+                return layout.names ? std::string(name) : lowerHex8(built.rows[row].storedStart);
             };
             const std::string plain = fileOf("ex", stem(5, "misc"));
             const std::string shrunk = stem(3, "En_Door") + (layout.names ? ".zactor 0" : " 0");
