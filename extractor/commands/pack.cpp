@@ -10,9 +10,10 @@
 
 #include "atomic_file.h"
 #include "command_image.h"
+#include "decompressor.h"
 #include "digest.h"
-#include "image_report.h"
 #include "discovery.h"
+#include "image_report.h"
 #include "layout/pack_layout.h"
 #include "naming.h"
 #include "pack_rows.h"
@@ -25,20 +26,6 @@ namespace {
 constexpr std::uint64_t headerAndBootCode = 0x1000;
 constexpr std::uint64_t maxImageSize = 0x7FFFFFFF;  // the reader refuses images of 2 GiB and more
 constexpr int defaultNameAttempts = 100;
-
-// Writes a table word where the table scan of an image stored in `order` reads it.
-void putTableWord(std::span<std::uint8_t> view, std::uint64_t at, std::uint32_t value, ByteOrder order) {
-    std::array<std::uint8_t, 4> word{};
-    writeBigEndian32(word.data(), value);
-    if (order == ByteOrder::pairSwapped) {
-        // The scan swaps the pairs of the four bytes it reads, counted from the row.
-        std::swap(word[0], word[1]);
-        std::swap(word[2], word[3]);
-        putStoredBytes(view, at, word, order);
-        return;
-    }
-    putStoredBytes(view, at, word, ByteOrder::bigEndian);  // the others read the big-endian view
-}
 
 enum class NamesChoice { names, addresses, foreignTable };
 
@@ -61,7 +48,24 @@ NamesChoice chooseNames(const PackSource& source, const OutputFolder& folder, co
     return countRowFiles(named, folder) >= countRowFiles(unnamed, folder) ? NamesChoice::names : NamesChoice::addresses;
 }
 
-std::string hexOffset(std::uint64_t value) { return "0x" + upperHex8(static_cast<std::uint32_t>(value)); }
+std::string hexOffset(std::uint64_t value) { return "0x" + upperHex8(value); }
+
+// Why an extraction of the packed (big-endian) image would not find the table pack
+// wrote there: the table as it was, with the moved rows' stored words, at its place.
+std::optional<std::string> packedTableMisread(Bytes original, Bytes packed, std::uint64_t tableStart,
+                                              const std::vector<PlacedRow>& placed) {
+    auto expected = findLayoutTable(original);
+    if (!expected || expected->offset > tableStart || (tableStart - expected->offset) % 16 != 0)
+        return "the file table at " + hexOffset(tableStart) + " is not where an extraction of the packed image looks";
+    const std::size_t first = (tableStart - expected->offset) / 16;
+    for (const PlacedRow& row : placed) {
+        if (first + row.row >= expected->rows.size()) continue;
+        FileTableRow& words = expected->rows[first + row.row];
+        words.storedStart = static_cast<std::uint32_t>(row.start);
+        words.storedEnd = static_cast<std::uint32_t>(row.end);
+    }
+    return checkTableReadsBack(packed, *expected);
+}
 
 // The output under the name asked for, or under the first free default name: one
 // that something else (a file, a folder) holds, also since the last look, is passed by.
@@ -140,16 +144,23 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
     }
 
     // Where the changed compressed rows go; plain rows keep their place and length.
+    // A row cut off by the end of the image still holds the bytes it has.
     std::vector<std::optional<ByteRange>> rows(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
         const std::uint64_t start = table.colRealAddress[i];
-        const std::uint64_t end = start + table.colRealLength[i];
-        if (!hasNoStoredBytes(table, i) && end <= stored.size()) rows[i] = ByteRange{start, end};
+        const std::uint64_t end = std::min<std::uint64_t>(start + table.colRealLength[i], stored.size());
+        if (!hasNoStoredBytes(table, i) && start < stored.size()) rows[i] = ByteRange{start, end};
     }
     std::vector<ByteRange> fixed{{0, headerAndBootCode}};
-    if (database.found) fixed.push_back({database.position, std::uint64_t{database.end} + 1});
     // The table, the row before it (the header's, in a cartridge) and its closing row.
-    fixed.push_back({*tableStart >= 16 ? *tableStart - 16 : 0, *tableStart + 16 * (table.size() + 1)});
+    const ByteRange tablePlace{*tableStart >= 16 ? *tableStart - 16 : 0, *tableStart + 16 * (table.size() + 1)};
+    // The table search runs from the name database on: no row may move in between.
+    if (database.found && database.position < tablePlace.start) {
+        fixed.push_back({database.position, tablePlace.end});
+    } else {
+        if (database.found) fixed.push_back({database.position, std::uint64_t{database.end} + 1});
+        fixed.push_back(tablePlace);
+    }
     std::vector<RowResize> resizes;
     for (const RowChange& change : changes.changes) {
         if (change.compressed) resizes.push_back({change.row, change.stored.size(), true});
@@ -187,13 +198,21 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
             // The rounding up to 16 is filled with zeros.
             change.stored.resize(placed->end - placed->start, 0);
             putStoredBytes(rebuilt, placed->start, change.stored, order);
-            const std::uint64_t row = *tableStart + 16 * std::uint64_t{i};
-            putTableWord(rebuilt, row + 8, static_cast<std::uint32_t>(placed->start), order);
-            putTableWord(rebuilt, row + 12, static_cast<std::uint32_t>(placed->end), order);
             lines << (placed->end - placed->start) << " bytes, " << (placed->moved ? "moved to " : "in place at ")
                   << hexOffset(placed->start) << "\n";
             moved += placed->moved ? 1 : 0;
             ++placed;
+        }
+        // The table words last: a changed plain row that holds the table (a cartridge's
+        // own table row) must not put back the old ones.
+        for (const PlacedRow& row : layout.placed) {
+            const std::uint64_t at = *tableStart + 16 * std::uint64_t{row.row};
+            writeBigEndian32(rebuilt.data() + at + 8, static_cast<std::uint32_t>(row.start));
+            writeBigEndian32(rebuilt.data() + at + 12, static_cast<std::uint32_t>(row.end));
+        }
+        if (const auto misread = packedTableMisread(bigEndian, rebuilt, *tableStart, layout.placed)) {
+            printError(err, *misread + "; nothing written.");
+            return 1;
         }
         image.reset();  // the bytes are all in the output now
 

@@ -137,7 +137,8 @@ private:
     }
 
     struct SeenBlock {
-        std::uint32_t offset = 0, declared = 0;
+        std::uint32_t offset = 0;
+        std::uint64_t fileSize = 0;
         bool damaged = false, changed = false;
         std::string file;
         FileId id;
@@ -172,8 +173,8 @@ private:
         }
         std::vector<SeenBlock> blocks;
         std::string error;
-        walkYaz0Blocks(converted, [&](const FoundBlock& found) {
-            SeenBlock block{found.offset, found.declared, found.damaged(), false, {}, {}};
+        const bool walkedAll = walkYaz0Blocks(converted, [&](const FoundBlock& found) {
+            SeenBlock block{found.offset, 0, found.damaged(), false, {}, {}};
             // A fresh extraction names the decoded files after the bare address name; a
             // later one after the name with its extension.
             std::vector<std::string> candidates{blockFileName(plan.fileName, found.offset)};
@@ -192,19 +193,21 @@ private:
             if (!blockEntry) {
                 if (error.empty()) error = whyAbsent(candidates);
                 block.file = candidates.front();
-            } else if (blockEntry->size != found.decoded.size()) {
-                block.changed = true;
-                block.id = blockEntry->id;
             } else {
-                const auto data = folder_.read(block.file, blockEntry->size + 1, blockEntry->id);
-                if (!data && error.empty()) error = pathOf(block.file) + " cannot be read";
-                block.changed = data && !sameBytes(*data, found.decoded);
+                block.fileSize = blockEntry->size;
                 block.id = blockEntry->id;
+                block.changed = blockEntry->size != found.decoded.size();
+                if (!block.changed) {
+                    const auto data = folder_.read(block.file, blockEntry->size + 1, blockEntry->id);
+                    if (!data && error.empty()) error = pathOf(block.file) + " cannot be read";
+                    block.changed = data && !sameBytes(*data, found.decoded);
+                }
             }
             blocks.push_back(std::move(block));
             return true;
         });
         if (!error.empty()) return failed(key, error);
+        if (!walkedAll) return failed(key, "there is no memory to decode the Yaz0 blocks of " + pathOf(key));
 
         Outcome outcome;
         outcome.key = key;
@@ -221,12 +224,17 @@ private:
             return failed(key, changedPath + " changed, but its row's stored Yaz0 block is damaged");
 
         const std::uint64_t reserved = source_.table.colRawLength[row];
-        const auto decoded = folder_.read(changed->file, std::min(reserved, maxDecodedSize) + 1, changed->id);
+        const std::uint64_t limit = std::min(reserved, maxDecodedSize);
+        const auto tooLarge = [&](const std::string& size) {
+            return failed(key, changedPath + " holds " + size + " bytes, more than the " +
+                                   (limit == reserved ? std::to_string(reserved) + " its row reserves"
+                                                      : std::to_string(maxDecodedSize) + " pack encodes in one block"));
+        };
+        if (changed->fileSize > limit) return tooLarge(std::to_string(changed->fileSize));
+        // One byte past the limit tells a file that grew since from one that fits.
+        const auto decoded = folder_.read(changed->file, limit + 1, changed->id);
         if (!decoded) return failed(key, changedPath + " cannot be read");
-        if (decoded->size() > reserved)
-            return failed(key, changedPath + " holds " + (decoded->size() > maxDecodedSize ? "more than " : "") +
-                                   std::to_string(decoded->size()) + " bytes, more than the " + std::to_string(reserved) +
-                                   " its row reserves");
+        if (decoded->size() > limit) return tooLarge("more than " + std::to_string(limit));
 
         // Whatever precedes the block stays; its header keeps the bytes nobody reads.
         const std::vector<std::uint8_t> stream = encodeYaz0Stream(*decoded);

@@ -287,8 +287,62 @@ TEST(Pack, RefusesFilesItCannotPack) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("ex/misc.zdata is a link or not a regular file"), std::string::npos) << run.err;
     }
+
+    // A row that reserves more than pack encodes in one block: a decoded file past that
+    // limit is refused by its size, never read in part. The row's end word is raised in
+    // a copy of the image, which the folder's table file does not name.
+    {
+        const Built built = buildSample(true, false, romgen::ByteOrder::big);
+        const romgen::Row door = built.rows[3];
+        ByteVector rowWords(16);
+        const std::uint32_t words[] = {door.start, door.end, door.storedStart, door.storedEnd};
+        for (std::size_t i = 0; i < 4; ++i) writeBigEndian32(rowWords.data() + 4 * i, words[i]);
+        ByteVector huge = built.image;
+        const auto row = std::search(huge.begin(), huge.end(), rowWords.begin(), rowWords.end());
+        ASSERT_NE(row, huge.end());
+        writeBigEndian32(&*row + 4, door.start + 0x20000000);
+        writeBytes("huge.z64", huge);
+        fs::remove_all("ex");
+        fs::copy("pristine", "ex");
+        fs::resize_file("ex/En_Door.zactor 0", 0x10000002);
+        const PackRun run = pack({.image = "huge.z64", .folder = "ex"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("ex/En_Door.zactor 0 holds 268435458 bytes, more than the 268435456 pack encodes in one "
+                               "block"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists("huge.packed.z64"));
+    }
     for (const auto& entry : fs::directory_iterator("."))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file was left";
+}
+
+// Inputs pack cannot start from end with status 2, and no output appears.
+TEST(Pack, RefusesAnImageOrFolderItCannotUse) {
+    ScratchDir dir;
+    const ByteVector image = buildSample(true, false, romgen::ByteOrder::big).image;
+    writeBytes("game.z64", image);
+    extract("game.z64", "ex");
+    writeBytes("text.z64", ByteVector(0x2000, 'x'));
+    writeBytes("boot.z64", ByteVector(image.begin(), image.begin() + 0x1000));  // header and boot code only
+    const struct {
+        const char* image;
+        const char* folder;
+        const char* message;
+    } cases[] = {
+        {"absent.z64", "ex", "cannot read absent.z64"},
+        {"text.z64", "ex", "text.z64 is not a ROM image in any known byte order"},
+        {"boot.z64", "ex", "no file table found in boot.z64"},
+        {"game.z64", "nowhere", "cannot open the folder nowhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image + std::string(" ") + c.folder);
+        const PackRun run = pack({.image = c.image, .folder = c.folder});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find(".packed"), std::string::npos) << entry.path();
 }
 
 // A short plain file is padded with zeros, with a warning; the rest of its row is zero.
