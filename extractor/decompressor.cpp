@@ -21,8 +21,6 @@ constexpr std::uint64_t rowSize = 16;
 // Decoded bytes kept at once for rows that store the same bytes as a later row, at most.
 constexpr std::uint64_t sharedDecodeBudget = maxDecompressedSize;
 
-std::uint64_t roundUp(std::uint64_t value, std::uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
-
 bool isAllZero(const FileTableRow& row) {
     return row.start == 0 && row.end == 0 && row.storedStart == 0 && row.storedEnd == 0;
 }

@@ -79,6 +79,9 @@ std::string offsetToName(std::uint32_t value, std::ostream& out);
 
 std::uint32_t swapWord32(std::uint32_t value);
 
+// `value` rounded up to a multiple of `step`.
+constexpr std::uint64_t roundUp(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
+
 // `bytes` must hold at least 4 bytes.
 std::uint32_t wordFromBytes(std::string_view bytes);
 

@@ -21,7 +21,7 @@ std::optional<FileEntry> findRowFile(const OutputFolder& folder, std::string& fi
     std::optional<FileEntry> existing = folder.find(fileName);
     if (!existing && !named) {
         // An earlier run may already have given this address-named file its extension.
-        for (const char* extension : {".zdata", ".zmap", ".zscene"}) {
+        for (const char* extension : addressNameExtensions) {
             if ((existing = folder.find(fileName + extension))) {
                 fileName += extension;
                 break;

@@ -1,6 +1,7 @@
 // Writes one resource to its file under the existing-file policy.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ Bytes storedBytes(Bytes image, const ResourceRow& row);
 // (".zdata", ".zmap", ".zscene", tried in this order). `fileName` becomes the name
 // the file was found under.
 std::optional<FileEntry> findRowFile(const OutputFolder& folder, std::string& fileName, bool named);
+
+// The extensions an earlier run may have given an address-named file.
+inline constexpr std::array<const char*, 3> addressNameExtensions{".zdata", ".zmap", ".zscene"};
 
 enum class RowOutcome {
     written,  // the file was written in full

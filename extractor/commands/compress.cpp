@@ -131,6 +131,11 @@ int runCompress(const CompressOptions& options, std::ostream& out, std::ostream&
         return 1;
     }
 
+    // The output is only good when an extraction finds in it the table written there.
+    if (const auto misread = checkTableReadsBack(result.bytes, LayoutTable{table->offset, result.rows})) {
+        printError(err, *misread + "; nothing written.");
+        return 1;
+    }
     std::vector<std::uint8_t>& bytes = result.bytes;
     const std::optional<CicKind> kind = resolveCicKind(options.cic, bytes);
     std::string checksumText = "kept";

@@ -222,7 +222,7 @@ int runPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
         else
             printError(err, keptChecksumWarning(rebuilt));
     }
-    const Bytes bytes = image ? bigEndian : Bytes(rebuilt);
+    const Bytes bytes = changes.changes.empty() ? bigEndian : Bytes(rebuilt);
 
     // The hashes are taken on threads of their own while the bytes are written.
     StreamingDigests digests(writtenImageDigests(options.md5));

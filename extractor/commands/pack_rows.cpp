@@ -87,10 +87,11 @@ private:
     std::vector<std::string> rowNameCandidates(const RowPlan& plan, Bytes stored) const {
         std::vector<std::string> names{expectedName(plan, stored)};
         if (!plan.named) {
-            for (const char* extension : {"", ".zdata", ".zmap", ".zscene"}) {
-                const std::string name = plan.fileName + extension;
+            const auto add = [&](const std::string& name) {
                 if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-            }
+            };
+            add(plan.fileName);
+            for (const char* extension : addressNameExtensions) add(plan.fileName + extension);
         }
         return names;
     }

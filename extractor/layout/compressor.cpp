@@ -8,6 +8,7 @@
 #include <numeric>
 #include <thread>
 
+#include "layout/pack_layout.h"
 #include "yaz0_encoder.h"
 
 namespace romdig {
@@ -16,8 +17,6 @@ namespace {
 constexpr std::uint64_t rowStep = 16;
 // A Yaz0 block is never shorter than its header: the least room a compressed row takes.
 constexpr std::uint64_t smallestBlock = 16;
-
-std::uint64_t roundUp(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
 
 struct Failure {
     std::optional<std::size_t> row;
@@ -177,7 +176,7 @@ void assemble(Bytes image, const LayoutTable& table, const std::vector<std::size
     out.resize(placement.end, 0);
     // Cartridge padding counts up: the byte at offset i is i mod 256.
     out.resize(size);
-    for (std::uint64_t i = placement.end; i < size; ++i) out[i] = static_cast<std::uint8_t>(i);
+    fillPadding(out, placement.end, {Padding::Kind::counting, 0});
     // The table's row has not moved, so the table is rewritten where it was.
     for (std::size_t i = 0; i < result.rows.size(); ++i) {
         std::uint8_t* at = out.data() + table.offset + 16 * i;

@@ -9,8 +9,6 @@ constexpr std::uint64_t rowAlignment = 16;
 constexpr std::uint64_t growthStep = 4u << 20;
 constexpr std::size_t paddingProbe = 256;
 
-std::uint64_t roundUp(std::uint64_t value, std::uint64_t to) { return (value + to - 1) / to * to; }
-
 }  // namespace
 
 PackLayout placeRows(std::span<const std::optional<ByteRange>> rows, std::span<const ByteRange> fixed,

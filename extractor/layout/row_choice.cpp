@@ -9,7 +9,6 @@
 namespace romdig {
 namespace {
 
-constexpr std::uint32_t absentWord = 0xFFFFFFFF;
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -86,7 +85,7 @@ RowChoice chooseRowsLike(const LayoutTable& table, const LayoutTable& original) 
     for (std::size_t k = 0; k < original.rows.size(); ++k) {
         const FileTableRow& wanted = original.rows[k];
         const std::size_t ordinal = seen[{wanted.start, wanted.end}]++;
-        if (wanted.storedEnd == 0 || wanted.storedEnd == absentWord) continue;
+        if (!isCompressedRow(wanted)) continue;
         std::optional<std::size_t> match;
         if (const auto same = sameSpan.find({wanted.start, wanted.end}); same != sameSpan.end() && ordinal < same->second.size())
             match = same->second[ordinal];

@@ -127,6 +127,18 @@ TEST(Compress, RefusesBadInputAndWritesNothing) {
     writeBytes("empty.z64", noTable);
     writeBytes("text.z64", ByteVector(0x2000, 'x'));
     writeBytes("taken.z64", {1, 2, 3});
+    // The table's row holds its four rows and no more: the all-zero row that ends it is
+    // the first 16 bytes of row 2, which a Yaz0 block would replace.
+    ByteVector tight(0x3000, 0x11);
+    std::fill(tight.begin(), tight.begin() + 0x1000, 0);
+    writeBigEndian32(tight.data(), 0x80371240);
+    const std::uint32_t tightRows[4][4] = {
+        {0, 0x1000, 0, 0}, {0x1000, 0x1040, 0x1000, 0}, {0x1040, 0x2040, 0x1040, 0}, {0x2040, 0x3000, 0x2040, 0}};
+    for (std::size_t r = 0; r < 4; ++r) {
+        for (std::size_t w = 0; w < 4; ++w) writeBigEndian32(tight.data() + 0x1000 + 16 * r + 4 * w, tightRows[r][w]);
+    }
+    std::fill(tight.begin() + 0x1040, tight.begin() + 0x1050, 0);
+    writeBytes("tight.z64", tight);
 
     const struct {
         const char* what;
@@ -136,6 +148,8 @@ TEST(Compress, RefusesBadInputAndWritesNothing) {
     } cases[] = {
         {"truncated image", {.image = "short.v64", .like = "game.z64"}, 1, "row 8 (000"},
         {"the table's row", {.image = "dec.v64", .rows = "2-3"}, 1, "row 2 (00003350-"},
+        {"the table's end in a compressed row", {.image = "tight.z64", .rows = "2"}, 1,
+         "the output's file table would read back as"},
         {"a row before the table", {.image = "dec.v64", .rows = "1"}, 1, "would move the table"},
         {"the compressed image itself", {.image = "game.z64", .like = "game.z64"}, 1, "stored compressed"},
         {"index out of range", {.image = "dec.v64", .rows = "3,5-9"}, 2, "row 9 is out of range"},

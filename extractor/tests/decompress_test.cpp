@@ -67,7 +67,6 @@ Fixture mixedFixture(std::optional<CicKind> bootCode = CicKind::cic6102) {
     return f;
 }
 
-std::uint64_t roundUp(std::uint64_t value, std::uint64_t to) { return (value + to - 1) / to * to; }
 
 // The header and boot code, every row's resource at its address in row order, the
 // table rewritten, FF padding and the checksum of `kind`.
