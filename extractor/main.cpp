@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "driver.h"
 #include "platform/temporary_files.h"
 #include "platform/terminal.h"
 
@@ -16,5 +17,10 @@ int main(int argc, char** argv) {
     const int status = romdig::cli::runCommandLine(romdig::programArguments(argc, argv), edge);
     if (romdig::waitBeforeClosing(romdig::consoleProcessCount(), romdig::inputIsConsole())) romdig::pauseForKey();
     std::cout.flush();
+    // What could not be printed (a full disk, a closed stream) is lost: not a success.
+    if (!std::cout && status == romdig::exitDone) {
+        std::cerr << "romdig: cannot write to standard output\n";
+        return romdig::exitIncomplete;
+    }
     return status;
 }

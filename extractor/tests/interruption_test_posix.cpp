@@ -37,9 +37,10 @@ struct Ran {
 
 // Runs romdig in the current folder with nothing on standard input. With a limit,
 // the child gets it with SIGXFSZ at its default action, as a shell's `ulimit -f`
-// leaves it; with a signal, that is sent after `delay`.
+// leaves it; with a signal, that is sent after `delay`. With `outputFull`, standard
+// output goes to /dev/full.
 Ran runRomdig(const std::vector<std::string>& arguments, std::optional<rlim_t> fileSizeLimit = std::nullopt,
-              int signal = 0, std::chrono::microseconds delay = {}) {
+              int signal = 0, std::chrono::microseconds delay = {}, bool outputFull = false) {
     // Pipes, which no file-size limit applies to; what these runs print fits in them.
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
@@ -47,7 +48,7 @@ Ran runRomdig(const std::vector<std::string>& arguments, std::optional<rlim_t> f
     if (child == 0) {
         const int nothing = ::open("/dev/null", O_RDONLY);
         ::dup2(nothing, STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(outputFull ? ::open("/dev/full", O_WRONLY) : out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         std::signal(SIGXFSZ, SIG_DFL);
         if (fileSizeLimit) {
@@ -205,6 +206,23 @@ TEST(Interruption, AFileSizeLimitFailsEachCommandCleanly) {
     EXPECT_NE(fixed.errors.find("File too large; the image is unchanged."), std::string::npos) << fixed.errors;
     EXPECT_EQ(readBytes("game.z64"), image);
     EXPECT_EQ(temporariesIn("."), 0u);
+}
+
+// Standard output on a full disk: what romdig printed is lost, so no run ends as done.
+TEST(Interruption, AStandardOutputThatCannotBeWrittenIsNoSuccess) {
+    ScratchDir dir;
+    writeBytes("game.z64", romgen::buildRom({{"boot", romgen::sampleContents(1, 0x1000)},
+                                             {"small", romgen::sampleContents(2, 0x400)}},
+                                            romgen::Layout{})
+                               .image);
+    const std::vector<std::string> runs[] = {
+        {"info", "game.z64"}, {"info", "--json", "game.z64"}, {"--batch", "-o", "out", "game.z64"}};
+    for (const auto& arguments : runs) {
+        SCOPED_TRACE(arguments.front() + " " + arguments[1]);
+        const Ran ran = runRomdig(arguments, std::nullopt, 0, {}, true);
+        EXPECT_EQ(ran.exitStatus(), 1);
+        EXPECT_NE(ran.errors.find("romdig: cannot write to standard output"), std::string::npos) << ran.errors;
+    }
 }
 
 }  // namespace
