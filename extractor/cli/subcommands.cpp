@@ -42,7 +42,7 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     decompressCommand->add_option("-o,--output", decompress->output, "Output (default: IMAGE.decompressed.z64)")
         ->option_text("OUT");
     addCicOption(*decompressCommand, decompress->cic);
-    decompressCommand->add_flag("-f,--force", decompress->force, "Replace an existing OUT (a regular file only)");
+    decompressCommand->add_flag("-f,--force", decompress->force, "Replace an existing OUT (a link, not its target)");
     decompressCommand->add_flag("--keep-uncovered", decompress->keepUncovered,
                                 "Keep bytes no row covers (a name database)");
     decompressCommand->add_flag("--md5", decompress->md5, "Print the output's MD5 too, not only its SHA-1");
@@ -81,7 +81,7 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     compressCommand->add_option("-j,--jobs", compress->threads, "Encoding threads (default: one per core)")
         ->check(CLI::Range(1u, 1024u))
         ->option_text("N");
-    compressCommand->add_flag("-f,--force", compress->force, "Replace an existing OUT");
+    compressCommand->add_flag("-f,--force", compress->force, "Replace an existing OUT (a link, not its target)");
     compressCommand->add_flag("--md5", compress->md5, "Print the MD5 as well as the SHA-1");
     compressCommand->footer("Exit status: 0 written, 1 a row cannot be laid out (nothing written),\n"
         "2 nothing done.");
@@ -93,7 +93,7 @@ std::function<int(std::ostream& out, std::ostream& err)> addSubcommands(CLI::App
     packCommand->add_option("-o,--output", pack->output, "Output (default: a free IMAGE.packed.z64)")
         ->option_text("OUT");
     addCicOption(*packCommand, pack->cic);
-    packCommand->add_flag("-f,--force", pack->force, "Replace an existing OUT (a regular file only)");
+    packCommand->add_flag("-f,--force", pack->force, "Replace an existing OUT (a link, not its target)");
     packCommand->add_flag("--md5", pack->md5, "Print the output's MD5 too, not only its SHA-1");
     packCommand->footer("Exit status: 0 written, 1 a file of FOLDER cannot be packed (nothing written),\n"
                         "2 nothing done.");
